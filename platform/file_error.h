@@ -1,0 +1,40 @@
+// The causes into which a failed file operation is sorted, and their stock texts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quillmark::platform {
+
+// The causes of a failed file operation; the values are part of the contract
+// with scripts that read them (quillmark-cli --json).
+enum class FileErrorCause : std::int32_t {
+    none = 0,
+    genericException = 1,
+    fileNotFound = 2,
+    badPath = 3,
+    tooManyOpenFiles = 4,
+    accessDenied = 5,
+    invalidFile = 6,
+    removeCurrentDir = 7,
+    directoryFull = 8,
+    badSeek = 9,
+    hardIO = 10,
+    sharingViolation = 11,
+    lockViolation = 12,
+    diskFull = 13,
+    endOfFile = 14,
+};
+
+// Longest description handed to a report, in UTF-16 code units.
+inline constexpr std::size_t kMaxDescriptionLength = 254;
+
+// The text of a cause with the path in place of %1, cut to kMaxDescriptionLength
+// code units without ever splitting a surrogate pair.
+std::u16string DescribeFileError(FileErrorCause cause, std::u16string_view path);
+
+// The cause's name as the code spells it ("accessDenied"), for machine-readable output.
+std::string_view FileErrorCauseName(FileErrorCause cause);
+
+}  // namespace quillmark::platform

@@ -1,0 +1,75 @@
+// The file-system layer under the engine: native names, directory search and a
+// rename that never replaces. POSIX and Win32 implementations live behind it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/file_error.h"
+
+namespace quillmark::platform {
+
+// Appended to a chosen folder to make a folder path; a file's full path is the
+// folder path followed directly by its name.
+#if defined(_WIN32)
+inline constexpr std::u16string_view kFolderSeparator = u"\\";
+#else
+inline constexpr std::u16string_view kFolderSeparator = u"/";
+#endif
+
+#if !defined(_WIN32)
+// Linux names are bytes. Valid UTF-8 decodes to UTF-16; every byte outside valid
+// UTF-8 becomes the lone unit U+DC80 + byte, which EncodeName turns back into that
+// byte, so that every name on disk survives the round trip exactly.
+std::u16string DecodeName(std::string_view bytes);
+std::string EncodeName(std::u16string_view name);
+#endif
+
+// Receives one directory entry: its name and whether it is a directory (a link to a
+// directory counts as one). Return value of the search: false when the folder could
+// not be opened at all.
+using EntryVisitor = std::function<void(std::u16string&& name, bool isDirectory)>;
+
+// Reports every entry of the folder except "." and "..", in the order the system
+// gives them. A read error ends the search quietly, keeping what was reported.
+bool SearchDirectory(std::u16string_view folderPath, const EntryVisitor& visit);
+
+// The outcome of one rename: cause none on success; otherwise the cause and the
+// system's own error code (errno or GetLastError).
+struct RenameResult {
+    FileErrorCause cause = FileErrorCause::none;
+    int systemCode = 0;
+    bool ok() const { return cause == FileErrorCause::none; }
+};
+
+// Renames files for one pass. The rename never replaces an existing file or
+// folder. An instance remembers what the file system of the pass accepted, so
+// that a method once refused is not tried again for every file.
+class FileRenamer {
+public:
+    FileRenamer();
+    virtual ~FileRenamer();
+    FileRenamer(const FileRenamer&) = delete;
+    FileRenamer& operator=(const FileRenamer&) = delete;
+
+    virtual RenameResult Rename(const std::u16string& from, const std::u16string& to);
+
+    // How the POSIX implementation renames without replacing; exposed for tests.
+    enum class Method { noReplaceFlag, linkThenUnlink, checkThenRename };
+    Method method() const { return m_method; }
+    void ForceMethodForTesting(Method method) { m_method = method; }
+
+private:
+    Method m_method = Method::noReplaceFlag;
+};
+
+// Whether a path names an existing directory (following links).
+bool IsDirectory(std::u16string_view path);
+
+// Longest name, in bytes of the native encoding, that the file system holding
+// folderPath accepts; 255 when the system will not say.
+std::size_t MaxNameBytes(std::u16string_view folderPath);
+
+}  // namespace quillmark::platform

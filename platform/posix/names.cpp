@@ -1,0 +1,110 @@
+// UTF-8 bytes to UTF-16 and back, keeping every byte that is not valid UTF-8.
+#include "platform/file_system.h"
+
+namespace quillmark::platform {
+namespace {
+
+constexpr char16_t kEscapeBase = 0xDC00;  // a stray byte b becomes U+DC00 + b (b >= 0x80)
+
+bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// Length of the valid UTF-8 sequence at the start of s (1 to 4), or 0 when
+// the bytes there are not one: stray continuation bytes, overlong forms,
+// surrogates, values above U+10FFFF and cut-off sequences are all invalid.
+std::size_t ValidSequenceLength(const unsigned char* s, std::size_t left, char32_t& value) {
+    unsigned char lead = s[0];
+    if (lead < 0x80) {
+        value = lead;
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        if (left < 2 || !IsContinuation(s[1])) return 0;
+        value = (char32_t(lead & 0x1F) << 6) | (s[1] & 0x3F);
+        return 2;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (left < 3 || !IsContinuation(s[1]) || !IsContinuation(s[2])) return 0;
+        if (lead == 0xE0 && s[1] < 0xA0) return 0;  // overlong
+        if (lead == 0xED && s[1] >= 0xA0) return 0;  // surrogate
+        value = (char32_t(lead & 0x0F) << 12) | (char32_t(s[1] & 0x3F) << 6) | (s[2] & 0x3F);
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        if (left < 4 || !IsContinuation(s[1]) || !IsContinuation(s[2]) || !IsContinuation(s[3])) return 0;
+        if (lead == 0xF0 && s[1] < 0x90) return 0;  // overlong
+        if (lead == 0xF4 && s[1] >= 0x90) return 0;  // above U+10FFFF
+        value = (char32_t(lead & 0x07) << 18) | (char32_t(s[1] & 0x3F) << 12) |
+                (char32_t(s[2] & 0x3F) << 6) | (s[3] & 0x3F);
+        return 4;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::u16string DecodeName(std::string_view bytes) {
+    std::u16string out;
+    out.resize(bytes.size());  // never more units than bytes
+    char16_t* dst = out.data();
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        if (s[0] < 0x80) {
+            *dst++ = s[0];
+            ++s;
+            --left;
+            continue;
+        }
+        char32_t value = 0;
+        std::size_t length = ValidSequenceLength(s, left, value);
+        if (length == 0) {
+            *dst++ = static_cast<char16_t>(kEscapeBase + s[0]);
+            ++s;
+            --left;
+            continue;
+        }
+        if (value >= 0x10000) {
+            value -= 0x10000;
+            *dst++ = static_cast<char16_t>(0xD800 + (value >> 10));
+            *dst++ = static_cast<char16_t>(0xDC00 + (value & 0x3FF));
+        } else {
+            *dst++ = static_cast<char16_t>(value);
+        }
+        s += length;
+        left -= length;
+    }
+    out.resize(static_cast<std::size_t>(dst - out.data()));
+    return out;
+}
+
+std::string EncodeName(std::u16string_view name) {
+    std::string out;
+    out.reserve(name.size() * 3);
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char32_t unit = name[i];
+        if (unit < 0x80) {
+            out.push_back(static_cast<char>(unit));
+        } else if (unit < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (unit >> 6)));
+            out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+        } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 &&
+                   name[i + 1] <= 0xDFFF) {
+            char32_t value = 0x10000 + ((unit - 0xD800) << 10) + (name[i + 1] - 0xDC00);
+            ++i;
+            out.push_back(static_cast<char>(0xF0 | (value >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((value >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
+        } else if (unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF) {
+            out.push_back(static_cast<char>(unit - kEscapeBase));  // a kept stray byte
+        } else {
+            // Any other unit, a lone surrogate included, in the three-byte form.
+            out.push_back(static_cast<char>(0xE0 | (unit >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+        }
+    }
+    return out;
+}
+
+}  // namespace quillmark::platform
