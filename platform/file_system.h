@@ -68,8 +68,9 @@ private:
 // Whether a path names an existing directory (following links).
 bool IsDirectory(std::u16string_view path);
 
-// Longest name, in bytes of the native encoding, that the file system holding
-// folderPath accepts; 255 when the system will not say.
+// Longest name that the file system holding folderPath accepts, counted in the
+// native units (UTF-8 bytes on Linux, UTF-16 code units on Windows); 255 when the
+// system will not say.
 std::size_t MaxNameBytes(std::u16string_view folderPath);
 
 }  // namespace quillmark::platform
