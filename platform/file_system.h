@@ -74,3 +74,19 @@ bool IsDirectory(std::u16string_view path);
 std::size_t MaxNameBytes(std::u16string_view folderPath);
 
 }  // namespace quillmark::platform
+
+namespace quillmark::platform {
+
+// A path in the form the system's own interfaces take and give: UTF-16 on
+// Windows, bytes elsewhere.
+#if defined(_WIN32)
+using NativeString = std::wstring;
+inline std::u16string NameFromNative(const NativeString& path) { return std::u16string(path.begin(), path.end()); }
+inline NativeString NativeFromName(std::u16string_view name) { return NativeString(name.begin(), name.end()); }
+#else
+using NativeString = std::string;
+inline std::u16string NameFromNative(const NativeString& path) { return DecodeName(path); }
+inline NativeString NativeFromName(std::u16string_view name) { return EncodeName(name); }
+#endif
+
+}  // namespace quillmark::platform
