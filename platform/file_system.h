@@ -73,6 +73,22 @@ bool IsDirectory(std::u16string_view path);
 // system will not say.
 std::size_t MaxNameBytes(std::u16string_view folderPath);
 
+// What a rename meets where a path leads to a folder: the mount and the folder
+// itself, so that two spellings of one folder are known to be one. cause is none
+// when the path leads to a folder; otherwise it is the cause with which a rename
+// into that path fails. The preview of a pass foresees renames with it.
+struct FolderIdentity {
+    FileErrorCause cause = FileErrorCause::none;
+    std::uint64_t mount = 0;
+    std::uint64_t device = 0;
+    std::uint64_t node = 0;
+    bool operator==(const FolderIdentity&) const = default;
+};
+FolderIdentity IdentifyFolder(std::u16string_view path);
+
+// Whether an entry exists at exactly this path; a link counts as itself, dangling or not.
+bool EntryExists(std::u16string_view path);
+
 }  // namespace quillmark::platform
 
 namespace quillmark::platform {

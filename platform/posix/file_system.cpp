@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -223,6 +224,30 @@ std::size_t MaxNameBytes(std::u16string_view folderPath) {
     struct statvfs info {};
     if (statvfs(EncodeName(folderPath).c_str(), &info) == 0 && info.f_namemax > 0) return info.f_namemax;
     return 255;
+}
+
+FolderIdentity IdentifyFolder(std::u16string_view path) {
+    FolderIdentity identity;
+    struct statx info {};
+    if (statx(AT_FDCWD, EncodeName(path).c_str(), 0, STATX_TYPE | STATX_INO | STATX_MNT_ID, &info) != 0) {
+        // A missing folder on the way is a bad path: the file itself is there.
+        identity.cause = errno == ENOENT ? FileErrorCause::badPath : CauseOf(errno, {});
+        return identity;
+    }
+    if (!S_ISDIR(info.stx_mode)) {
+        identity.cause = FileErrorCause::badPath;  // what ENOTDIR is sorted into
+        return identity;
+    }
+    identity.device = makedev(info.stx_dev_major, info.stx_dev_minor);
+    identity.node = info.stx_ino;
+    // A rename never crosses mounts, not even two mounts of one device.
+    if (info.stx_mask & STATX_MNT_ID) identity.mount = info.stx_mnt_id;
+    return identity;
+}
+
+bool EntryExists(std::u16string_view path) {
+    struct stat info {};
+    return lstat(EncodeName(path).c_str(), &info) == 0;
 }
 
 }  // namespace quillmark::platform

@@ -1,0 +1,106 @@
+#include "cli/cli_main.h"
+
+#include "cli/command_line.h"
+#include "cli/console_output.h"
+#include "cli/pass.h"
+#include "engine/folder_listing.h"
+#include "platform/file_system.h"
+#include "quillmark_version.h"
+
+namespace quillmark::cli {
+namespace {
+
+constexpr const char kHelp[] =
+    "用法：quillmark-cli [选项] 模式 参数... 文件夹\n"
+    "\n"
+    "按文件夹列出的顺序，把其中每个普通文件（不含子文件夹）逐个改名。已有的文件或\n"
+    "文件夹从不被覆盖：改名失败的文件会报告出来，然后接着处理下一个。\n"
+    "\n"
+    "模式：\n"
+    "  delete 文本 文件夹                    从每个文件名中删去所有的“文本”\n"
+    "  insert 文本 位置 文件夹               在第“位置”个字符前插入“文本”（从 1 起；-1 为末尾）\n"
+    "  replace 查找 替换为 文件夹            把每处“查找”换成“替换为”\n"
+    "  sequence 前缀 起始编号 扩展名 文件夹  改名为 前缀+编号+.扩展名，编号从“起始编号”起逐个加一\n"
+    "\n"
+    "选项（放在模式前后均可）：\n"
+    "  -n, --dry-run  只预览：列出每个文件的新名和将会的结果，不改动任何文件\n"
+    "      --json     每个文件输出一行 JSON 对象，最后一行为汇总；\n"
+    "                 不是 UTF-8 的字节写成 \\udcXX\n"
+    "  -q, --quiet    不输出成功的文件、进度和汇总（预览仍给出汇总）；失败照常报告\n"
+    "  -h, --help     显示本帮助后退出\n"
+    "      --version  显示版本后退出\n"
+    "  --             其后的参数不再当作选项，用于以“-”开头的文本\n"
+    "\n"
+    "位置和起始编号须为 32 位范围内的整数。\n"
+    "\n"
+    "退出状态：0 全部成功（名称不变也算成功）；1 至少一个文件失败（预览时为预计会失败）；\n"
+    "2 用法错误或文件夹错误，此时不改动任何文件。\n";
+
+int UsageError(std::FILE* err, const std::string& message) {
+    std::fprintf(err, "quillmark-cli：%s\n请运行“quillmark-cli --help”查看用法。\n", message.c_str());
+    return kExitUsage;
+}
+
+int FolderError(std::FILE* err, const std::string& format, const std::u16string& folder) {
+    std::string shown;
+    AppendShownName(shown, folder);
+    std::fprintf(err, format.c_str(), shown.c_str());
+    return kExitUsage;
+}
+
+}  // namespace
+
+int RunCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, bool errIsTerminal,
+                   bool outIsTerminal) {
+    ParseResult parsed = ParseCommandLine(args);
+    if (!parsed.invocation) return UsageError(err, parsed.error);
+    const Invocation& invocation = *parsed.invocation;
+    if (invocation.help) {
+        std::fputs(kHelp, out);
+        return kExitSuccess;
+    }
+    if (invocation.version) {
+        std::fputs("quillmark-cli " QUILLMARK_VERSION_STRING "\n", out);
+        return kExitSuccess;
+    }
+
+    if (!platform::IsDirectory(invocation.folder)) {
+        if (!platform::EntryExists(invocation.folder)) {
+            return FolderError(err, "quillmark-cli：找不到文件夹“%s”。\n", invocation.folder);
+        }
+        return FolderError(err, "quillmark-cli：“%s”不是文件夹。\n", invocation.folder);
+    }
+    const std::u16string folderPath = FolderPathFrom(invocation.folder);
+
+    OutputOptions options;
+    options.dryRun = invocation.dryRun;
+    options.json = invocation.json;
+    options.quiet = invocation.quiet;
+    options.progress = errIsTerminal && !invocation.quiet;
+    options.outIsTerminal = outIsTerminal;
+    ConsoleOutput output(options, out, err);
+
+    if (invocation.dryRun) {
+        FolderSnapshot snapshot;
+        if (!TakeSnapshot(folderPath, snapshot)) {
+            return FolderError(err, "quillmark-cli：无法读取文件夹“%s”。\n", invocation.folder);
+        }
+        PreviewPass(folderPath, snapshot, invocation.params, output);
+    } else {
+        FileNameList names;
+        // An empty list may also be a folder that cannot be read, which is worth saying.
+        if (ListFolderFiles(folderPath, names) == 0 &&
+            !platform::SearchDirectory(folderPath, [](std::u16string&&, bool) {})) {
+            return FolderError(err, "quillmark-cli：无法读取文件夹“%s”。\n", invocation.folder);
+        }
+        RunPass(folderPath, names, invocation.params, output);
+    }
+    output.Finish();
+    if (std::ferror(out)) {
+        std::fputs("quillmark-cli：无法写出标准输出。\n", err);
+        return kExitSomeFailed;
+    }
+    return output.failed() > 0 ? kExitSomeFailed : kExitSuccess;
+}
+
+}  // namespace quillmark::cli

@@ -1,0 +1,132 @@
+#include "cli/command_line.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "platform/file_system.h"
+
+namespace quillmark::cli {
+namespace {
+
+struct ModeShape {
+    std::string_view word;
+    RenameMode mode;
+    std::size_t arguments;  // the folder included
+    std::string_view usage;
+};
+
+constexpr ModeShape kModes[] = {
+    {"delete", RenameMode::Delete, 2, "delete 文本 文件夹"},
+    {"insert", RenameMode::Insert, 3, "insert 文本 位置 文件夹"},
+    {"replace", RenameMode::Replace, 3, "replace 查找 替换为 文件夹"},
+    {"sequence", RenameMode::Sequence, 4, "sequence 前缀 起始编号 扩展名 文件夹"},
+};
+
+bool LooksLikeNegativeNumber(std::string_view arg) {
+    if (arg.size() < 2 || arg[0] != '-') return false;
+    for (char c : arg.substr(1)) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+std::u16string Text(const std::string& arg) { return platform::DecodeName(arg); }
+
+// Trailing separators are dropped so that a folder typed with one ("photos/", as
+// shells complete it) gives the same full paths as one typed without; a root stays.
+std::u16string FolderArgument(const std::string& arg) {
+    std::u16string folder = Text(arg);
+    while (folder.size() > 1 && folder.back() == u'/') folder.pop_back();
+    return folder;
+}
+
+ParseResult Error(std::string message) { return {std::nullopt, std::move(message)}; }
+
+}  // namespace
+
+std::optional<std::int32_t> ParseWholeNumber(std::string_view text) {
+    std::size_t at = 0;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '-' || text[at] == '+')) negative = text[at++] == '-';
+    if (at == text.size()) return std::nullopt;
+    std::int64_t value = 0;
+    for (; at < text.size(); ++at) {
+        char c = text[at];
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+        if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) return std::nullopt;
+    }
+    if (negative) value = -value;
+    if (value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args) {
+    Invocation invocation;
+    std::vector<std::string> words;
+    bool optionsEnded = false;
+    for (const std::string& arg : args) {
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-' || LooksLikeNegativeNumber(arg)) {
+            words.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg[1] == '-') {
+            if (arg == "--dry-run") invocation.dryRun = true;
+            else if (arg == "--json") invocation.json = true;
+            else if (arg == "--quiet") invocation.quiet = true;
+            else if (arg == "--help") invocation.help = true;
+            else if (arg == "--version") invocation.version = true;
+            else return Error("未知的选项“" + arg + "”。");
+        } else {
+            for (char letter : std::string_view(arg).substr(1)) {
+                if (letter == 'n') invocation.dryRun = true;
+                else if (letter == 'q') invocation.quiet = true;
+                else if (letter == 'h') invocation.help = true;
+                else return Error("未知的选项“-" + std::string(1, letter) + "”。");
+            }
+        }
+    }
+    if (invocation.help || invocation.version) return {std::move(invocation), {}};
+
+    if (words.empty()) return Error("缺少模式：delete、insert、replace 或 sequence。");
+    const ModeShape* shape = nullptr;
+    for (const ModeShape& candidate : kModes) {
+        if (words[0] == candidate.word) shape = &candidate;
+    }
+    if (shape == nullptr) return Error("未知的模式“" + words[0] + "”：应为 delete、insert、replace 或 sequence。");
+    if (words.size() - 1 != shape->arguments) {
+        return Error(std::string(words.size() - 1 < shape->arguments ? "参数太少" : "参数太多") + "。用法：quillmark-cli " +
+                     std::string(shape->usage));
+    }
+
+    RenameParams& params = invocation.params;
+    params.mode = shape->mode;
+    std::optional<std::int32_t> number;
+    switch (shape->mode) {
+        case RenameMode::Delete:
+            params.deleteText = Text(words[1]);
+            break;
+        case RenameMode::Insert:
+            params.insertText = Text(words[1]);
+            number = ParseWholeNumber(words[2]);
+            if (!number) return Error("位置“" + words[2] + "”不是 32 位范围内的整数（-1 表示末尾）。");
+            params.insertPosition = *number;
+            break;
+        case RenameMode::Replace:
+            params.findText = Text(words[1]);
+            params.replaceText = Text(words[2]);
+            break;
+        case RenameMode::Sequence:
+            params.baseText = Text(words[1]);
+            number = ParseWholeNumber(words[2]);
+            if (!number) return Error("起始编号“" + words[2] + "”不是 32 位范围内的整数。");
+            params.startNumber = *number;
+            params.extension = Text(words[3]);
+            break;
+    }
+    if (words.back().empty()) return Error("文件夹不能为空。");
+    invocation.folder = FolderArgument(words.back());
+    return {std::move(invocation), {}};
+}
+
+}  // namespace quillmark::cli

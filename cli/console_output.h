@@ -1,0 +1,60 @@
+// What quillmark-cli writes: a line per file (text or JSON), a progress line on a
+// terminal, and the summary.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "cli/pass.h"
+
+namespace quillmark::cli {
+
+// A name in JSON: valid UTF-8 as it is, every byte that is not (U+DC80 + byte in
+// the engine's names) as the escape \udcXX, which scripts turn back into the byte.
+void AppendJsonString(std::string& out, std::u16string_view name);
+
+// A name for people: its bytes, with control characters shown as \xHH so that a
+// name always stays on its line.
+void AppendShownName(std::string& out, std::u16string_view name);
+
+struct OutputOptions {
+    bool dryRun = false;
+    bool json = false;
+    bool quiet = false;
+    bool progress = false;  // a progress line on err (a terminal)
+    bool outIsTerminal = false;
+};
+
+class ConsoleOutput : public PassSink {
+public:
+    ConsoleOutput(const OutputOptions& options, std::FILE* out, std::FILE* err);
+
+    void File(std::int32_t place, std::int32_t count, const std::u16string& oldName, const std::u16string& newName,
+              FileStatus status, platform::FileErrorCause cause, const std::u16string& description) override;
+
+    // The summary; call once after the pass.
+    void Finish();
+
+    std::int32_t failed() const { return m_failed; }
+
+private:
+    void Write(std::FILE* stream, const std::string& text);
+    void ShowProgress(std::int32_t done, std::int32_t count);
+    void ClearProgress();
+
+    OutputOptions m_options;
+    std::FILE* m_out;
+    std::FILE* m_err;
+    std::int32_t m_count = 0;
+    std::int32_t m_renamed = 0;
+    std::int32_t m_unchanged = 0;
+    std::int32_t m_failed = 0;
+    bool m_progressShown = false;
+    std::chrono::steady_clock::time_point m_lastProgress{};
+    std::string m_line;
+};
+
+}  // namespace quillmark::cli

@@ -1,0 +1,61 @@
+// Foresees, rename by rename, what the no-replace rename of the file-system layer
+// will do during a pass, without touching the disk beyond looking.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
+
+#include "platform/file_system.h"
+
+namespace quillmark::cli {
+
+// The model follows the rename of a POSIX kernel with the no-replace flag: a name
+// that exists (file, folder or link) is never replaced, the same exact name is a
+// rename to itself, and a new name with separators reaches into the folders that
+// exist when the pass starts. Renames only move files, never folders, so the
+// folders stay as they were and only the names in them change. Beyond the model:
+// rights, busy files, full disks, I/O errors, file systems that ignore letter case
+// or refuse some bytes, and a link that a rename moves to where its relative target
+// becomes a folder.
+class PassPreview {
+public:
+    explicit PassPreview(std::u16string_view folderPath);
+
+    // An entry that the folder holds when the pass starts (folders included).
+    void AddExistingEntry(std::u16string_view name);
+
+    // The cause with which renaming oldName to newName will fail at this point of the
+    // pass (none for a success), taking the rename's effect on the names.
+    platform::FileErrorCause Foresee(std::u16string_view oldName, std::u16string_view newName);
+
+private:
+    // The names of one folder as the pass leaves them: exists or not.
+    struct KnownFolder {
+        std::string path;  // a path that leads to the folder, to look up names not yet known
+        std::size_t maxName = 255;
+        bool complete = false;  // every entry is in names, so an unknown name does not exist
+        std::unordered_map<std::string, bool> names;
+        bool Has(const std::string& name);
+        void Add(std::string name);
+        void Remove(const std::string& name);
+    };
+    using FolderKey = std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>;
+
+    platform::FileErrorCause ForeseeAcrossFolders(const std::string& oldName, const std::string& newName);
+    const platform::FolderIdentity& Identify(const std::string& path);
+    KnownFolder& FolderAt(const platform::FolderIdentity& identity, const std::string& path);
+
+    std::u16string m_folderPath;
+    std::string m_folder;  // the folder path in native bytes, ending in a separator
+    KnownFolder m_main;
+    std::optional<platform::FolderIdentity> m_mainIdentity;
+    std::unordered_map<std::string, platform::FolderIdentity> m_identities;
+    std::map<FolderKey, KnownFolder> m_others;
+};
+
+}  // namespace quillmark::cli
