@@ -78,32 +78,38 @@ std::u16string DecodeName(std::string_view bytes) {
 }
 
 std::string EncodeName(std::u16string_view name) {
+    // Every unit takes at most three bytes (a surrogate pair, two units, takes four),
+    // so the bytes are written straight into a buffer of that size, cut afterwards:
+    // a pass encodes two full paths for every file.
     std::string out;
-    out.reserve(name.size() * 3);
+    out.resize(name.size() * 3);
+    char* dst = out.data();
+    const auto put = [&dst](char32_t byte) { *dst++ = static_cast<char>(byte); };
     for (std::size_t i = 0; i < name.size(); ++i) {
         char32_t unit = name[i];
         if (unit < 0x80) {
-            out.push_back(static_cast<char>(unit));
+            put(unit);
         } else if (unit < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (unit >> 6)));
-            out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+            put(0xC0 | (unit >> 6));
+            put(0x80 | (unit & 0x3F));
         } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 &&
                    name[i + 1] <= 0xDFFF) {
             char32_t value = 0x10000 + ((unit - 0xD800) << 10) + (name[i + 1] - 0xDC00);
             ++i;
-            out.push_back(static_cast<char>(0xF0 | (value >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((value >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
+            put(0xF0 | (value >> 18));
+            put(0x80 | ((value >> 12) & 0x3F));
+            put(0x80 | ((value >> 6) & 0x3F));
+            put(0x80 | (value & 0x3F));
         } else if (unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF) {
-            out.push_back(static_cast<char>(unit - kEscapeBase));  // a kept stray byte
+            put(unit - kEscapeBase);  // a kept stray byte
         } else {
             // Any other unit, a lone surrogate included, in the three-byte form.
-            out.push_back(static_cast<char>(0xE0 | (unit >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+            put(0xE0 | (unit >> 12));
+            put(0x80 | ((unit >> 6) & 0x3F));
+            put(0x80 | (unit & 0x3F));
         }
     }
+    out.resize(static_cast<std::size_t>(dst - out.data()));
     return out;
 }
 
