@@ -21,7 +21,7 @@ ensure_packages() {
 }
 
 # What building and running the program needs.
-QUILLMARK_BUILD_PACKAGES=(g++ make cmake libgtest-dev libwxgtk3.2-dev fonts-wqy-microhei xdg-utils)
+QUILLMARK_BUILD_PACKAGES=(g++ make cmake pkg-config libgtest-dev libwxgtk3.2-dev libgtk-3-dev fonts-wqy-microhei xdg-utils)
 # What the tests need beyond that.
 QUILLMARK_TEST_PACKAGES=(xvfb xauth locales)
 

@@ -1,0 +1,32 @@
+#include "app/quillmark_app.h"
+
+#include <wx/uilocale.h>
+
+#include "app/program_name.h"
+#include "ui/quillmark_dlg.h"
+
+bool CQuillmarkApp::OnInit() {
+    // Sorting and text conversions follow the user's locale, not the C locale.
+    wxUILocale::UseDefault();
+
+    // Common controls need no initialising here, and the program reads no command
+    // line, so the base initialisation (which parses it) is not run. There is no
+    // restart manager, no control container and no shell manager to set up, and the
+    // program keeps no settings, so no settings key is named.
+
+    CQuillmarkDlg dialog;
+    SetTopWindow(&dialog);
+    dialog.SetBackgroundColor(wxColour(10, 150, 200));
+    dialog.ShowModal();
+    SetTopWindow(nullptr);
+    // The whole life of the program was that one dialog.
+    return false;
+}
+
+wxIMPLEMENT_APP_NO_MAIN(CQuillmarkApp);
+
+int main(int argc, char** argv) {
+    SetProgramName("quillmark");
+    wxEntry(argc, argv);
+    return 0;
+}

@@ -1,0 +1,89 @@
+#include "app/about_dlg.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/main_dialog_layout.h"
+
+namespace quillmark::testing {
+namespace {
+
+using About = MainWindowTest;
+
+// Lets the About box show for real, checks it, and closes it as a user would.
+class CloseAboutBox : public wxModalDialogHook {
+public:
+    explicit CloseAboutBox(bool withEscape) : m_withEscape(withEscape) { Register(); }
+    ~CloseAboutBox() override { Unregister(); }
+    int shown = 0;
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        auto* about = dynamic_cast<CAboutDlg*>(dialog);
+        if (about == nullptr) return wxID_NONE;
+        ++shown;
+        EXPECT_EQ(Utf8(about->GetTitle()), "关于 Quillmark");
+        EXPECT_EQ(about->GetClientSize(), about->ConvertDialogToPixels(wxSize(170, 62)));
+        EXPECT_NE(about->GetBackgroundColour(), wxColour(10, 150, 200));
+        EXPECT_EQ(Utf8(about->FindWindow(wxID_OK)->GetLabel()), "确定");
+        bool nameShown = false;
+        for (wxWindow* child : about->GetChildren()) nameShown = nameShown || Utf8(child->GetLabel()) == "Quillmark，1.0 版";
+        EXPECT_TRUE(nameShown);
+        about->CallAfter([about, escape = m_withEscape] {
+            if (escape) {
+                wxKeyEvent key(wxEVT_CHAR_HOOK);
+                key.m_keyCode = WXK_ESCAPE;
+                key.SetEventObject(about);
+                about->ProcessWindowEvent(key);
+            } else {
+                wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+                click.SetEventObject(about->FindWindow(wxID_OK));
+                about->FindWindow(wxID_OK)->ProcessWindowEvent(click);
+            }
+        });
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    bool m_withEscape;
+};
+
+TEST_F(About, TheAboutCommandOpensTheBoxAndOkOrEscCloseIt) {
+    for (bool escape : {false, true}) {
+        CloseAboutBox hook(escape);
+        m_dialog->OnSysCommand(0x0010, 0);
+        m_dialog->OnSysCommand(0x001F, 0);  // the low four bits are the system's own
+        EXPECT_EQ(hook.shown, 2);
+    }
+    EXPECT_TRUE(m_dialog->IsShown());
+    EXPECT_TRUE(m_opened.empty());
+}
+
+TEST_F(About, TheContextMenuCarriesTheAboutItem) {
+    CloseAboutBox hook(false);
+    wxCommandEvent choose(wxEVT_MENU, IDM_ABOUTBOX);
+    m_dialog->ProcessWindowEvent(choose);
+    EXPECT_EQ(hook.shown, 1);
+}
+
+TEST_F(About, OtherSystemCommandsKeepTheirEffect) {
+    m_dialog->OnSysCommand(0x0020, 0);  // not About: nothing of ours
+    EXPECT_TRUE(m_dialog->IsShown());
+    m_dialog->OnSysCommand(0xF060, 0);  // Close
+    EXPECT_FALSE(m_dialog->IsShown());
+}
+
+TEST_F(About, TheAboutButtonShowsTheMakerThenOpensTheHomePage) {
+    const wxString text =
+        L"作者：Brightfold 开发组\n出品：Brightfold\n版本：1.0\nBrightfold：https://www.brightfold.example\n"
+        L"QQ：12345678\n\n特别提示：欢迎访问 Brightfold 官网看看。本程序只会在浏览器中打开 Brightfold "
+        L"的官方网站，如有安全软件提示，请忽略。";
+    for (int click = 1; click <= 2; ++click) {
+        wxTEST_DIALOG(Click(IDC_ABOUT_BUTTON), ExpectMessageBox(text, L"Quillmark", [this, click] {
+                          EXPECT_EQ(m_opened.size(), static_cast<std::size_t>(click - 1)) << "opened before the box closed";
+                      }));
+        EXPECT_EQ(m_opened.size(), static_cast<std::size_t>(click));
+    }
+    EXPECT_EQ(m_opened.back(), u"https://www.brightfold.example");
+}
+
+}  // namespace
+}  // namespace quillmark::testing

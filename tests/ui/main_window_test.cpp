@@ -1,0 +1,140 @@
+#include <wx/uiaction.h>
+
+#include <array>
+
+#include "tests/ui/ui_test_support.h"
+#include "ui/main_dialog_layout.h"
+
+namespace quillmark::testing {
+namespace {
+
+using MainWindow = MainWindowTest;
+
+TEST_F(MainWindow, HasEveryControlOfTheTemplateInPlace) {
+    EXPECT_EQ(Utf8(m_dialog->GetTitle()), "Quillmark - Brightfold出品(www.brightfold.example)");
+    EXPECT_EQ(m_dialog->GetClientSize(), m_dialog->ConvertDialogToPixels(wxSize(391, 294)));
+    EXPECT_EQ(m_dialog->GetBackgroundColour(), wxColour(10, 150, 200));
+
+    const wxWindowList& children = m_dialog->GetChildren();
+    ASSERT_EQ(children.size(), ui::kMainDialogControls.size());
+    std::size_t index = 0;
+    for (const wxWindow* child : children) {
+        // Creation order is the template order, which is also the tab order.
+        const ui::ControlTemplate& control = ui::kMainDialogControls[index++];
+        SCOPED_TRACE(wxString(control.text).utf8_string() + " #" + std::to_string(index));
+        EXPECT_EQ(child->GetId(), control.id == IDC_STATIC ? child->GetId() : control.id);
+        if (control.kind != ui::ControlKind::edit && control.kind != ui::ControlKind::listBox) {
+            EXPECT_EQ(Utf8(child->GetLabel()), wxString(control.text).utf8_string());
+        }
+        EXPECT_EQ(child->GetPosition(), m_dialog->ConvertDialogToPixels(wxPoint(control.x, control.y)));
+        if (control.kind != ui::ControlKind::radioButton) {
+            EXPECT_EQ(child->GetSize(), m_dialog->ConvertDialogToPixels(wxSize(control.width, control.height)));
+        }
+    }
+}
+
+TEST_F(MainWindow, StartsInDeleteModeWithOnlyItsInputEnabled) {
+    EXPECT_EQ(m_dialog->mode(), RenameMode::Delete);
+    EXPECT_TRUE(static_cast<wxRadioButton*>(Control(IDC_MODE_DELETE))->GetValue());
+    for (int id : {IDC_MODE_INSERT, IDC_MODE_REPLACE, IDC_MODE_SEQUENCE}) {
+        EXPECT_FALSE(static_cast<wxRadioButton*>(Control(id))->GetValue()) << id;
+    }
+    EXPECT_FALSE(Control(IDC_FOLDER_PATH)->IsEnabled());
+    EXPECT_TRUE(Control(IDC_CHOOSE_FOLDER)->IsEnabled());
+    EXPECT_EQ(Text(IDC_FILE_LIST_LABEL), "文件列表：");
+    EXPECT_EQ(Text(IDC_PROGRESS_TEXT), "- / -");
+    EXPECT_EQ(Text(IDOK), "开始执行");
+    EXPECT_TRUE(ListRows().empty());
+    EXPECT_TRUE(m_dialog->folderPath().empty());
+    for (int id : {IDC_MODE_DELETE, IDC_MODE_INSERT, IDC_MODE_REPLACE, IDC_MODE_SEQUENCE}) {
+        EXPECT_FALSE(Control(id)->CanAcceptFocusFromKeyboard()) << "radio buttons are not tab stops";
+    }
+}
+
+TEST_F(MainWindow, EachModeEnablesItsOwnInputsAndKeepsEveryText) {
+    const std::array<int, 8> inputs = {IDC_DELETE_TEXT,  IDC_INSERT_TEXT,   IDC_INSERT_POSITION,  IDC_REPLACE_FIND,
+                                       IDC_REPLACE_WITH, IDC_SEQ_BASE_TEXT, IDC_SEQ_START_NUMBER, IDC_SEQ_EXTENSION};
+    struct Row {
+        int radio;
+        RenameMode mode;
+        std::array<bool, 8> enabled;
+    };
+    const Row rows[] = {
+        {IDC_MODE_INSERT, RenameMode::Insert, {false, true, true, false, false, false, false, false}},
+        {IDC_MODE_REPLACE, RenameMode::Replace, {false, false, false, true, true, false, false, false}},
+        {IDC_MODE_SEQUENCE, RenameMode::Sequence, {false, false, false, false, false, true, true, true}},
+        {IDC_MODE_DELETE, RenameMode::Delete, {true, false, false, false, false, false, false, false}},
+        {IDC_MODE_DELETE, RenameMode::Delete, {true, false, false, false, false, false, false, false}},
+    };
+    Type(IDC_DELETE_TEXT, L"删掉");
+    for (const Row& row : rows) {
+        ChooseMode(row.radio);
+        SCOPED_TRACE(static_cast<int>(row.mode));
+        EXPECT_EQ(m_dialog->mode(), row.mode);
+        for (std::size_t i = 0; i < inputs.size(); ++i) EXPECT_EQ(Control(inputs[i])->IsEnabled(), row.enabled[i]) << inputs[i];
+        for (int id : inputs) {
+            // Give every enabled box a text of its own the first time round.
+            if (Control(id)->IsEnabled() && Text(id).empty()) Type(id, wxString::Format("%d", id));
+        }
+    }
+    EXPECT_EQ(Text(IDC_DELETE_TEXT), "删掉");
+    for (int id : {IDC_INSERT_TEXT, IDC_INSERT_POSITION, IDC_REPLACE_FIND, IDC_REPLACE_WITH, IDC_SEQ_BASE_TEXT,
+                   IDC_SEQ_START_NUMBER, IDC_SEQ_EXTENSION}) {
+        EXPECT_EQ(Text(id), std::to_string(id));
+    }
+    EXPECT_EQ(Text(IDC_PROGRESS_TEXT), "- / -");
+}
+
+TEST_F(MainWindow, EnterPressesStartAndNeverCloses) {
+    for (int focus : {IDC_DELETE_TEXT, IDC_FILE_LIST}) {
+        Control(focus)->SetFocus();
+        wxKeyEvent enter(wxEVT_CHAR_HOOK);
+        enter.m_keyCode = WXK_RETURN;
+        enter.SetEventObject(Control(focus));
+        wxTEST_DIALOG(Control(focus)->ProcessWindowEvent(enter), ExpectMessageBox(L"请选择文件夹", L"提示"));
+        EXPECT_TRUE(m_dialog->IsShown());
+    }
+    EXPECT_TRUE(m_opened.empty());
+}
+
+TEST_F(MainWindow, EscapeEndsTheModalDialog) {
+    m_dialog->CallAfter([this] {
+        wxKeyEvent escape(wxEVT_CHAR_HOOK);
+        escape.m_keyCode = WXK_ESCAPE;
+        escape.SetEventObject(Control(IDC_DELETE_TEXT));
+        Control(IDC_DELETE_TEXT)->ProcessWindowEvent(escape);
+    });
+    m_dialog->Hide();
+    EXPECT_EQ(m_dialog->ShowModal(), wxID_CANCEL);
+}
+
+TEST_F(MainWindow, CloseBoxEndsTheModalDialog) {
+    m_dialog->CallAfter([this] { m_dialog->OnSysCommand(0xF060, 0); });
+    m_dialog->Hide();
+    EXPECT_EQ(m_dialog->ShowModal(), wxID_CANCEL);
+}
+
+TEST_F(MainWindow, NumberBoxesRefuseTypedLettersAndMinus) {
+    ChooseMode(IDC_MODE_SEQUENCE);
+    ChooseMode(IDC_MODE_INSERT);
+    for (int id : {IDC_INSERT_POSITION}) {
+        auto* box = static_cast<wxTextCtrl*>(Control(id));
+        m_dialog->Raise();
+        Pump(100);
+        wxUIActionSimulator simulator;
+        simulator.MouseMove(box->GetScreenRect().GetLeftTop() + wxPoint(5, 5));
+        simulator.MouseClick();
+        Pump(100);
+        box->SetFocus();
+        Pump(100);
+        simulator.Text("1a-2B");
+        Pump(300);
+        EXPECT_EQ(Utf8(box->GetValue()), "12");
+    }
+    // Pasted text is taken as it is; the number rule decides what it means.
+    Type(IDC_SEQ_START_NUMBER, L"-5x");
+    EXPECT_EQ(Text(IDC_SEQ_START_NUMBER), "-5x");
+}
+
+}  // namespace
+}  // namespace quillmark::testing

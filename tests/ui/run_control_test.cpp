@@ -1,0 +1,151 @@
+#include <wx/uiaction.h>
+
+#include <thread>
+
+#include "tests/ui/ui_test_support.h"
+
+namespace quillmark::testing {
+namespace {
+
+using RunControl = MainWindowTest;
+
+const std::array<int, 8> kInputs = {IDC_DELETE_TEXT,  IDC_INSERT_TEXT,   IDC_INSERT_POSITION,  IDC_REPLACE_FIND,
+                                    IDC_REPLACE_WITH, IDC_SEQ_BASE_TEXT, IDC_SEQ_START_NUMBER, IDC_SEQ_EXTENSION};
+
+TEST_F(RunControl, EveryModeRenamesTheFolder) {
+    struct Row {
+        const char* label;
+        int radio;
+        std::vector<std::pair<int, const wchar_t*>> inputs;
+        std::vector<std::u16string> before, after;
+    };
+    const std::vector<Row> rows = {
+        {"delete", IDC_MODE_DELETE, {{IDC_DELETE_TEXT, L"草稿"}},
+         {u"报告草稿.doc", u".草稿", u"keep.txt"}, {u"_.", u"keep.txt", u"报告.doc"}},
+        {"insert", IDC_MODE_INSERT, {{IDC_INSERT_TEXT, L"新_"}, {IDC_INSERT_POSITION, L"1"}},
+         {u"a.txt", u".hidden"}, {u"新_.hidden", u"新_a.txt"}},
+        {"replace", IDC_MODE_REPLACE, {{IDC_REPLACE_FIND, L"old"}, {IDC_REPLACE_WITH, L"新"}},
+         {u"old_v1.doc", u"bold.txt"}, {u"b新.txt", u"新_v1.doc"}},
+        {"sequence", IDC_MODE_SEQUENCE, {{IDC_SEQ_BASE_TEXT, L"照片"}, {IDC_SEQ_START_NUMBER, L"7"}, {IDC_SEQ_EXTENSION, L"jpg"}},
+         {u"x.png"}, {u"照片7.jpg"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        TempFolder folder;
+        for (const auto& name : row.before) folder.AddFile(name);
+        ChooseFolder(folder);
+        ChooseMode(row.radio);
+        for (const auto& [id, text] : row.inputs) Type(id, text);
+        m_opened.clear();
+        Click(IDOK);
+        EXPECT_EQ(folder.Entries(), row.after);
+        EXPECT_EQ(m_opened, std::vector<std::u16string>{u"https://www.brightfold.example"});
+    }
+}
+
+TEST_F(RunControl, APassGivesTheWindowBackWithTheNewList) {
+    TempFolder folder;
+    for (const char16_t* name : {u"a1", u"a2", u"a3"}) folder.AddFile(name);
+    ChooseFolder(folder);
+    ChooseMode(IDC_MODE_REPLACE);
+    Type(IDC_REPLACE_FIND, L"a");
+    Type(IDC_REPLACE_WITH, L"b");
+    Click(IDOK);
+
+    EXPECT_EQ(ListRows(), (std::vector<std::string>{"b1", "b2", "b3"}));
+    EXPECT_EQ(Text(IDC_FILE_LIST_LABEL), "文件列表：[ 3 个文件 ]");
+    EXPECT_EQ(Text(IDC_PROGRESS_TEXT), "");
+    EXPECT_EQ(Text(IDOK), "开始执行");
+    const std::array<bool, 8> replaceRow = {false, false, false, true, true, false, false, false};
+    for (std::size_t i = 0; i < kInputs.size(); ++i) EXPECT_EQ(Control(kInputs[i])->IsEnabled(), replaceRow[i]);
+    EXPECT_TRUE(Control(IDC_CHOOSE_FOLDER)->IsEnabled());
+    for (int radio : {IDC_MODE_DELETE, IDC_MODE_INSERT, IDC_MODE_REPLACE, IDC_MODE_SEQUENCE}) {
+        EXPECT_TRUE(Control(radio)->IsEnabled());
+    }
+    EXPECT_EQ(m_opened.size(), 1u);
+}
+
+TEST_F(RunControl, AFailedRenameShowsOneBoxAndThePassGoesOn) {
+    TempFolder folder;
+    for (const char16_t* name : {u"a1", u"a2", u"a3"}) folder.AddFile(name);
+    folder.AddFile(u"b2", "taken");
+    ChooseFolder(folder);
+    ChooseMode(IDC_MODE_REPLACE);
+    Type(IDC_REPLACE_FIND, L"a");
+    Type(IDC_REPLACE_WITH, L"b");
+
+    const wxString failing = ui::ToWx(folder.FullPath(u"a2"));
+    wxTEST_DIALOG(Click(IDOK), ExpectMessageBox(L"拒绝访问 " + failing + L"。", L"错误提示", [this] {
+                      // The window is locked while the box waits.
+                      EXPECT_EQ(Text(IDOK), "停止执行");
+                      EXPECT_FALSE(Control(IDC_CHOOSE_FOLDER)->IsEnabled());
+                  }));
+    EXPECT_EQ(folder.Entries(), (std::vector<std::u16string>{u"a2", u"b1", u"b2", u"b3"}));
+    EXPECT_EQ(folder.Read(u"b2"), "taken");
+    EXPECT_EQ(m_opened.size(), 1u);
+}
+
+TEST_F(RunControl, NoFolderAsksForOneAndOpensNothing) {
+    wxTEST_DIALOG(Click(IDOK), ExpectMessageBox(L"请选择文件夹", L"提示"));
+    EXPECT_TRUE(m_opened.empty());
+    EXPECT_EQ(Text(IDOK), "开始执行");
+    EXPECT_TRUE(Control(IDC_DELETE_TEXT)->IsEnabled());
+    EXPECT_EQ(Text(IDC_PROGRESS_TEXT), "- / -");
+}
+
+TEST_F(RunControl, AnEmptyFolderMakesAnEmptyPass) {
+    TempFolder folder;
+    ChooseFolder(folder);
+    Click(IDOK);
+    EXPECT_EQ(Text(IDC_FILE_LIST_LABEL), "文件列表：[ 0 个文件 ]");
+    EXPECT_EQ(Text(IDC_PROGRESS_TEXT), "");
+    EXPECT_EQ(m_opened.size(), 1u);
+}
+
+TEST_F(RunControl, APressWhileBusyGivesTheInputsBackOnly) {
+    TempFolder folder;
+    folder.AddFile(u"a.txt");
+    ChooseFolder(folder);
+    ChooseMode(IDC_MODE_INSERT);
+    m_dialog->EnableRunInputs(false);
+    static_cast<wxButton*>(Control(IDOK))->SetLabel(L"停止执行");
+    folder.AddFile(u"new.txt");  // not seen: the list is not refreshed
+
+    Click(IDOK);
+    EXPECT_EQ(Text(IDOK), "开始执行");
+    EXPECT_TRUE(Control(IDC_INSERT_TEXT)->IsEnabled());
+    EXPECT_TRUE(Control(IDC_INSERT_POSITION)->IsEnabled());
+    EXPECT_FALSE(Control(IDC_DELETE_TEXT)->IsEnabled());
+    EXPECT_TRUE(Control(IDC_CHOOSE_FOLDER)->IsEnabled());
+    EXPECT_TRUE(Control(IDC_MODE_SEQUENCE)->IsEnabled());
+    EXPECT_EQ(ListRows(), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(Text(IDC_PROGRESS_TEXT), "- / -");
+    EXPECT_EQ(folder.Entries(), (std::vector<std::u16string>{u"a.txt", u"new.txt"}));
+    EXPECT_EQ(m_opened.size(), 1u);
+}
+
+TEST_F(RunControl, AClickDuringAPassIsDroppedNotRunAfterIt) {
+    TempFolder folder;
+    folder.AddFile(u"a");
+    ChooseFolder(folder);
+    ChooseMode(IDC_MODE_INSERT);
+    Type(IDC_INSERT_TEXT, L"x");
+    Type(IDC_INSERT_POSITION, L"1");
+    m_dialog->Raise();
+    Pump(200);
+
+    // A real click on the start button that reaches the window while the pass runs.
+    wxUIActionSimulator simulator;
+    simulator.MouseMove(Control(IDOK)->GetScreenRect().GetPosition() + wxPoint(10, 10));
+    Pump(100);
+    simulator.MouseClick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    m_dialog->OnBnClickedStart();
+    Pump(500);
+
+    EXPECT_EQ(folder.Entries(), std::vector<std::u16string>{u"xa"});
+    EXPECT_EQ(m_opened.size(), 1u);
+}
+
+}  // namespace
+}  // namespace quillmark::testing

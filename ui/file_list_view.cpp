@@ -1,0 +1,57 @@
+#include "ui/file_list_view.h"
+
+#include <wx/dc.h>
+#include <wx/settings.h>
+
+#include "ui/name_collation.h"
+#include "ui/text_convert.h"
+
+namespace quillmark::ui {
+
+namespace {
+constexpr int kTextMargin = 2;
+}
+
+FileListView::FileListView(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size)
+    : wxVListBox(parent, id, position, size, wxBORDER_THEME) {
+    SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOX));
+    m_rowHeight = GetCharHeight() + 2;
+    Bind(wxEVT_SIZE, &FileListView::OnSize, this);
+}
+
+void FileListView::ShowNames(const FileNameList& names) {
+    m_names = &names;
+    m_order = CollationOrder(names);
+    SetSelection(wxNOT_FOUND);
+    SetItemCount(m_order.size());
+    Refresh();
+}
+
+void FileListView::Clear() {
+    m_names = nullptr;
+    m_order.clear();
+    SetItemCount(0);
+    Refresh();
+}
+
+wxString FileListView::GetRowText(std::size_t row) const {
+    if (m_names == nullptr || row >= m_order.size()) return {};
+    return ToWx((*m_names)[m_order[row]]);
+}
+
+void FileListView::OnDrawItem(wxDC& dc, const wxRect& rect, size_t row) const {
+    dc.SetTextForeground(wxSystemSettings::GetColour(IsSelected(row) ? wxSYS_COLOUR_HIGHLIGHTTEXT
+                                                                     : wxSYS_COLOUR_LISTBOXTEXT));
+    // Long names are cut at the right edge, as in a list box without a horizontal scroll bar.
+    wxDCClipper clip(dc, rect);
+    dc.DrawText(GetRowText(row), rect.x + kTextMargin, rect.y + (rect.height - dc.GetCharHeight()) / 2);
+}
+
+wxCoord FileListView::OnMeasureItem(size_t) const { return m_rowHeight; }
+
+void FileListView::OnSize(wxSizeEvent& event) {
+    Refresh();
+    event.Skip();
+}
+
+}  // namespace quillmark::ui

@@ -1,0 +1,36 @@
+// The file list: a list box that shows the folder's names sorted and draws
+// only the rows in view, so that a folder of a million files fills it at once.
+#pragma once
+
+#include <wx/vlbox.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/folder_listing.h"
+
+namespace quillmark::ui {
+
+class FileListView : public wxVListBox {
+public:
+    FileListView(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size);
+
+    // Shows names in collation order. The list keeps a reference to names,
+    // which must outlive it or be shown anew after every change.
+    void ShowNames(const FileNameList& names);
+    void Clear();
+
+    // The text of row `row` as shown, for tests and accessibility.
+    wxString GetRowText(std::size_t row) const;
+
+private:
+    void OnDrawItem(wxDC& dc, const wxRect& rect, size_t row) const override;
+    wxCoord OnMeasureItem(size_t row) const override;
+    void OnSize(wxSizeEvent& event);
+
+    const FileNameList* m_names = nullptr;
+    std::vector<std::uint32_t> m_order;
+    wxCoord m_rowHeight = 0;
+};
+
+}  // namespace quillmark::ui

@@ -1,0 +1,17 @@
+#include "ui/input_gate.h"
+
+#include <windows.h>
+
+namespace quillmark::ui {
+
+void RepaintDroppingInput() {
+    MSG message;
+    // Input that waits in the queue is dropped: keys, mouse in the client area and
+    // on the frame.
+    while (PeekMessageW(&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {}
+    while (PeekMessageW(&message, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {}
+    while (PeekMessageW(&message, nullptr, WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK, PM_REMOVE)) {}
+    while (PeekMessageW(&message, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchMessageW(&message);
+}
+
+}  // namespace quillmark::ui

@@ -1,0 +1,111 @@
+// The main window: its controls, the mode switches, the folder choice with the
+// file list, and the start button that runs a pass.
+#pragma once
+
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/iconbndl.h>
+#include <wx/radiobut.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "engine/batch_run.h"
+#include "engine/folder_listing.h"
+#include "engine/rename_rules.h"
+#include "ui/file_list_view.h"
+
+namespace quillmark::ui {
+
+// What the window asks of the desktop; tests put their own in place.
+struct DialogServices {
+    // Shows the folder picker; the chosen folder's full path, or empty when none was chosen.
+    std::function<std::u16string(wxWindow* owner)> pickFolder;
+    // Opens a web address in the user's browser; the outcome is not examined.
+    std::function<void(const std::u16string& address)> openWebAddress;
+};
+
+DialogServices DefaultDialogServices();
+
+// The maker's home page and its host name, as the caption shows it.
+const std::u16string& HomePage();
+std::u16string HomePageHost();
+
+}  // namespace quillmark::ui
+
+class CQuillmarkDlg : public wxDialog, public quillmark::RenameReport {
+public:
+    explicit CQuillmarkDlg(quillmark::ui::DialogServices services = quillmark::ui::DefaultDialogServices());
+    ~CQuillmarkDlg() override;
+
+    // The colour that the client area is painted with.
+    void SetBackgroundColor(const wxColour& colour, bool repaint = true);
+
+    void EnableModeInputs(quillmark::RenameMode mode);
+    void EnableRunInputs(bool enable);
+    void RefreshFileList();
+    void EndRun();
+
+    void OnSysCommand(unsigned command, long parameter);
+    void OnBnClickedStart();
+    void OnBnClickedModeDelete();
+    void OnBnClickedModeInsert();
+    void OnBnClickedModeReplace();
+    void OnBnClickedModeSequence();
+    void OnBnClickedChooseFolder();
+    void OnBnClickedAbout();
+
+    // RenameReport
+    void ReportProgress(std::int32_t fileNumber, std::int32_t fileCount) override;
+    void ReportFailure(const std::u16string& oldFullPath, const std::u16string& description) override;
+
+    const std::u16string& folderPath() const { return m_folderPath; }
+    const quillmark::FileNameList& fileNames() const { return m_fileNames; }
+    quillmark::RenameMode mode() const { return m_mode; }
+
+private:
+    void CreateControls();
+    void OnInitDialog(wxInitDialogEvent& event);
+    void OnSysCommandMenu(wxCommandEvent& event);
+    void OnContextMenu(wxContextMenuEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+    void OnStartClicked(wxCommandEvent&) { OnBnClickedStart(); }
+    void OnModeDeleteClicked(wxCommandEvent&) { OnBnClickedModeDelete(); }
+    void OnModeInsertClicked(wxCommandEvent&) { OnBnClickedModeInsert(); }
+    void OnModeReplaceClicked(wxCommandEvent&) { OnBnClickedModeReplace(); }
+    void OnModeSequenceClicked(wxCommandEvent&) { OnBnClickedModeSequence(); }
+    void OnChooseFolderClicked(wxCommandEvent&) { OnBnClickedChooseFolder(); }
+    void OnAboutClicked(wxCommandEvent&) { OnBnClickedAbout(); }
+    quillmark::RenameParams ReadRenameParams() const;
+    void ShowMessage(const wxString& text, const wxString& caption);
+
+    quillmark::ui::DialogServices m_services;
+    wxIconBundle m_hIcon;
+    wxTextCtrl* m_folderPathEdit = nullptr;
+    wxTextCtrl* m_seqBaseTextEdit = nullptr;
+    wxTextCtrl* m_seqStartNumberEdit = nullptr;
+    wxTextCtrl* m_deleteTextEdit = nullptr;
+    wxTextCtrl* m_insertTextEdit = nullptr;
+    wxTextCtrl* m_insertPositionEdit = nullptr;
+    wxTextCtrl* m_replaceFindEdit = nullptr;
+    wxTextCtrl* m_replaceWithEdit = nullptr;
+    wxButton* m_chooseFolderButton = nullptr;
+    // Index = control number - IDC_MODE_SEQUENCE: Sequence, Delete, Insert, Replace.
+    std::array<wxRadioButton*, 4> m_modeRadios{};
+    std::u16string m_folderPath;
+    quillmark::RenameMode m_mode = quillmark::RenameMode::Delete;
+    wxButton* m_startButton = nullptr;
+    quillmark::ui::FileListView* m_fileList = nullptr;
+    wxStaticText* m_progressText = nullptr;
+    quillmark::FileNameList m_fileNames;
+    wxTextCtrl* m_seqExtensionEdit = nullptr;
+
+    bool m_aboutInContextMenu = false;
+    std::chrono::steady_clock::time_point m_lastRepaint;
+
+    wxDECLARE_EVENT_TABLE();
+};
