@@ -4,7 +4,9 @@
 # mode (with a report that does nothing) against a plain renameat2 loop over full
 # paths made the same way. Then the peak memory of a 1M-file pass (listing and
 # RunBatch) in a process of its own.
-# Goals: both ratios at most 1.2; the peak under 120 MB.
+# Goals: both ratios at most 1.2; the peak under 120 MB (MiB, as the kernel counts
+# the largest resident size). Times are the CPU time of the timed loop itself,
+# kernel time included, so that other work on a shared machine does not count.
 # The last line reads: list_ratio=<x> pass_ratio=<y> peak_mb_1m=<z>
 #
 # Settings: QM_BENCH_FILES (100000), QM_BENCH_BIG_FILES (1000000),
@@ -27,6 +29,7 @@ BARE=$(qm_bench_bin quillmark_bare)
 ENGINE=$(qm_bench_bin quillmark_engine_bench)
 
 trap qm_cleanup EXIT
+trap 'exit 130' INT TERM
 qm_scratch_root
 echo "Scratch folders on $QM_SCRATCH_ROOT ($(stat -f -c %T "$QM_SCRATCH_ROOT")); $FILES files named ${FIND}0000001.jpg and on"
 
@@ -92,13 +95,17 @@ rename_ms=$(qm_median "${bare_pass[@]}")
 pass_ms=$(qm_median "${engine_pass[@]}")
 list_ratio=$(qm_ratio "$list_ms" "$readdir_ms")
 pass_ratio=$(qm_ratio "$pass_ms" "$rename_ms")
-verdict() { awk -v x="$1" -v limit="$2" 'BEGIN { print (x <= limit ? "goal met" : "GOAL MISSED") }'; }
+# verdict x op limit: whether x op limit holds, op being "<=" or "<".
+verdict() {
+  awk -v x="$1" -v op="$2" -v limit="$3" \
+    'BEGIN { met = (op == "<" ? x < limit : x <= limit); print (met ? "goal met" : "GOAL MISSED") }'
+}
 
 echo
 echo "Medians at $FILES files:"
 printf '  listing:  readdir loop   %9.3f ms   ListFolderFiles %9.3f ms   ratio %s (at most 1.2: %s)\n' \
-  "$readdir_ms" "$list_ms" "$list_ratio" "$(verdict "$list_ratio" 1.2)"
+  "$readdir_ms" "$list_ms" "$list_ratio" "$(verdict "$list_ratio" "<=" 1.2)"
 printf '  renaming: renameat2 loop %9.1f ms   RunBatch        %9.1f ms   ratio %s (at most 1.2: %s)\n' \
-  "$rename_ms" "$pass_ms" "$pass_ratio" "$(verdict "$pass_ratio" 1.2)"
-printf 'Peak memory of a %d-file pass: %s MB (under 120: %s)\n' "$BIG_FILES" "$peak" "$(verdict "$peak" 119.999)"
+  "$rename_ms" "$pass_ms" "$pass_ratio" "$(verdict "$pass_ratio" "<=" 1.2)"
+printf 'Peak memory of a %d-file pass: %s MB (under 120: %s)\n' "$BIG_FILES" "$peak" "$(verdict "$peak" "<" 120)"
 echo "list_ratio=$list_ratio pass_ratio=$pass_ratio peak_mb_1m=$peak"

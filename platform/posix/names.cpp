@@ -43,6 +43,12 @@ std::size_t ValidSequenceLength(const unsigned char* s, std::size_t left, char32
 }  // namespace
 
 std::u16string DecodeName(std::string_view bytes) {
+    // Most names are plain ASCII; those are widened in one go, without the
+    // zero-filled buffer that the general path cuts to size afterwards.
+    unsigned char highBits = 0;
+    for (char byte : bytes) highBits |= static_cast<unsigned char>(byte);
+    if (highBits < 0x80) return std::u16string(bytes.begin(), bytes.end());
+
     std::u16string out;
     out.resize(bytes.size());  // never more units than bytes
     char16_t* dst = out.data();
