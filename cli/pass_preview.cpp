@@ -87,7 +87,8 @@ FileErrorCause PassPreview::ForeseeAcrossFolders(const std::string& oldName, con
     if (target.mount != m_mainIdentity->mount || target.device != m_mainIdentity->device) {
         return FileErrorCause::badPath;  // EXDEV: a rename never crosses mounts
     }
-    if (last.empty() || IsDotName(last)) return FileErrorCause::sharingViolation;  // EBUSY
+    // With the no-replace flag the kernel calls ".", ".." and the root existing names (EEXIST).
+    if (last.empty() || IsDotName(last)) return FileErrorCause::accessDenied;
 
     KnownFolder& folder = FolderAt(target, parent);
     if (last.size() > folder.maxName) return FileErrorCause::badPath;

@@ -1,0 +1,226 @@
+// quillmark-cli as a user runs it: the built program on real temp folders.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/temp_folder.h"
+
+extern char** environ;
+
+namespace quillmark::cli {
+namespace {
+
+using testing::TempFolder;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+Outcome RunCli(const std::vector<std::string>& args) {
+    TempFolder io;
+    const std::string outPath = (io.path() / "out").string();
+    const std::string errPath = (io.path() / "err").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> argv{const_cast<char*>(QUILLMARK_CLI_PROGRAM)};
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    Outcome outcome;
+    if (posix_spawn(&pid, QUILLMARK_CLI_PROGRAM, &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    outcome.out = ReadAll(outPath);
+    outcome.err = ReadAll(errPath);
+    return outcome;
+}
+
+std::vector<std::string> SortedLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+std::string Dir(const TempFolder& folder) { return folder.path().string(); }
+
+// The folder's entries in bytes, sorted.
+std::vector<std::string> Entries(const TempFolder& folder) {
+    std::vector<std::string> names;
+    for (const auto& name : folder.Entries()) names.push_back(platform::EncodeName(name));
+    return names;
+}
+
+void AddFiles(const TempFolder& folder, const std::vector<std::string>& names) {
+    for (const auto& name : names) folder.AddFile(platform::DecodeName(name), name);
+}
+
+TEST(QuillmarkCli, EachModeRenamesAndPrintsOneLinePerFile) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> files;
+        std::vector<std::string> args;  // the folder follows
+        std::vector<std::string> after;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"delete", {"IMG_1.jpg", "IMG_2.jpg"}, {"delete", "IMG_"}, {"1.jpg", "2.jpg"},
+         {"IMG_1.jpg -> 1.jpg", "IMG_2.jpg -> 2.jpg"}},
+        {"insert", {"report.txt"}, {"insert", "2024_", "7"}, {"report2024_.txt"}, {"report.txt -> report2024_.txt"}},
+        {"insert at the end", {"a"}, {"insert", "_z", "-1"}, {"a_z"}, {"a -> a_z"}},
+        {"replace", {"old_v1.doc", "keep.doc"}, {"replace", "old", "new"}, {"keep.doc", "new_v1.doc"},
+         {"keep.doc -> keep.doc", "old_v1.doc -> new_v1.doc"}},
+        {"sequence", {"b.txt"}, {"sequence", "photo", "0010", "jpg"}, {"photo10.jpg"}, {"b.txt -> photo10.jpg"}},
+        {"options after the mode", {"a.txt"}, {"replace", "a", "b", "-q"}, {"b.txt"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder folder;
+        AddFiles(folder, c.files);
+        std::vector<std::string> args = c.args;
+        args.push_back(Dir(folder));
+        Outcome outcome = RunCli(args);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(Entries(folder), c.after);
+        EXPECT_EQ(SortedLines(outcome.out), c.lines);
+    }
+}
+
+TEST(QuillmarkCli, AFailedRenameIsReportedOnStandardErrorAndGivesStatusOne) {
+    TempFolder folder;
+    AddFiles(folder, {"a1", "b1"});
+    Outcome outcome = RunCli({"replace", "a", "b", Dir(folder)});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "b1 -> b1\n");
+    EXPECT_EQ(outcome.err, "拒绝访问 " + Dir(folder) + "/a1。\n共 2 个文件：已改名 0 个，不变 1 个，失败 1 个。\n");
+    EXPECT_EQ(folder.Read(u"b1"), "b1");  // never replaced
+    EXPECT_EQ(folder.Read(u"a1"), "a1");
+}
+
+TEST(QuillmarkCli, UsageAndFolderErrorsGiveStatusTwoAndRenameNothing) {
+    TempFolder folder;
+    AddFiles(folder, {"a.txt"});
+    const std::string dir = Dir(folder);
+    struct Case {
+        std::vector<std::string> args;
+        std::string errorHas;
+    };
+    const Case cases[] = {
+        {{}, "缺少模式"},
+        {{"rename", "a", "b", dir}, "未知的模式“rename”"},
+        {{"--frobnicate", "delete", "a", dir}, "未知的选项“--frobnicate”"},
+        {{"delete", dir}, "参数太少"},
+        {{"insert", "x", "1.5", dir}, "位置“1.5”不是 32 位范围内的整数"},
+        {{"sequence", "p", "2147483648", "jpg", dir}, "起始编号“2147483648”"},
+        {{"delete", "a", dir + "/missing"}, "找不到文件夹“" + dir + "/missing”"},
+        {{"delete", "a", dir + "/a.txt"}, "“" + dir + "/a.txt”不是文件夹"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.errorHas);
+        Outcome outcome = RunCli(c.args);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_NE(outcome.err.find(c.errorHas), std::string::npos) << outcome.err;
+        EXPECT_EQ(Entries(folder), std::vector<std::string>{"a.txt"});
+    }
+}
+
+TEST(QuillmarkCli, TextsAndNamesThatBeginWithADash) {
+    TempFolder folder;
+    AddFiles(folder, {"-n.txt", "a-x"});
+    Outcome replace = RunCli({"replace", "--", "-n", "+n", Dir(folder)});
+    EXPECT_EQ(replace.status, 0) << replace.err;
+    Outcome del = RunCli({"-q", "--", "delete", "-x", Dir(folder)});
+    EXPECT_EQ(del.status, 0) << del.err;
+    EXPECT_EQ(del.out, "");
+    EXPECT_EQ(Entries(folder), (std::vector<std::string>{"+n.txt", "a"}));
+}
+
+TEST(QuillmarkCli, JsonGivesAnObjectPerFileThenASummaryAndKeepsBytesThatAreNotUtf8) {
+    TempFolder folder;
+    AddFiles(folder, {"\xff" "a.txt", "b.txt", "b.md"});
+    Outcome outcome = RunCli({"--json", "replace", ".txt", ".md", Dir(folder)});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "");
+    std::vector<std::string> lines = SortedLines(outcome.out);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         R"({"old":"\udcffa.txt","new":"\udcffa.md","status":"renamed"})",
+                         R"({"old":"b.md","new":"b.md","status":"unchanged"})",
+                         R"({"old":"b.txt","new":"b.md","status":"failed","cause":"accessDenied","message":"拒绝访问 )" +
+                             Dir(folder) + R"(/b.txt。"})",
+                         R"({"summary":true,"dry_run":false,"files":3,"renamed":1,"unchanged":1,"failed":1})",
+                     }));
+    EXPECT_EQ(outcome.out.substr(outcome.out.rfind("{\"summary\"")).back(), '\n');  // the summary comes last
+    EXPECT_EQ(Entries(folder), (std::vector<std::string>{"b.md", "b.txt", "\xff" "a.md"}));
+}
+
+TEST(QuillmarkCli, DryRunChangesNothingAndForetellsTheRealRun) {
+    TempFolder folder;
+    AddFiles(folder, {"b.txt", "photo1.jpg", "photo3.jpg", "c", ".hidden"});
+    folder.AddFolder(u"photo5.jpg");
+    const std::vector<std::string> before = Entries(folder);
+
+    Outcome preview = RunCli({"-n", "--json", "sequence", "photo", "1", "jpg", Dir(folder)});
+    EXPECT_EQ(Entries(folder), before);
+    Outcome real = RunCli({"--json", "sequence", "photo", "1", "jpg", Dir(folder)});
+    EXPECT_EQ(preview.status, real.status);
+
+    // File for file the same lines; only the summaries differ (dry_run, note).
+    std::vector<std::string> foreseen = SortedLines(preview.out);
+    std::vector<std::string> happened = SortedLines(real.out);
+    ASSERT_EQ(foreseen.size(), 6u);
+    ASSERT_EQ(happened.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(foreseen.begin(), foreseen.end() - 1),
+              std::vector<std::string>(happened.begin(), happened.end() - 1));
+    EXPECT_NE(foreseen.back().find(R"("dry_run":true)"), std::string::npos);
+    EXPECT_NE(foreseen.back().find(R"("note":"权限不足)"), std::string::npos);
+}
+
+TEST(QuillmarkCli, DryRunInTextShowsEachFileAndASummary) {
+    TempFolder folder;
+    AddFiles(folder, {"abc.txt", "x.txt"});
+    folder.AddFile(u"_.txt");
+    Outcome outcome = RunCli({"delete", "abc", Dir(folder), "--dry-run"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(SortedLines(outcome.out),
+              (std::vector<std::string>{
+                  "不变    _.txt",
+                  "不变    x.txt",
+                  "将失败  abc.txt -> _.txt：拒绝访问 " + Dir(folder) + "/abc.txt。",
+                  "权限不足、文件正被占用、磁盘已满和输入输出错误无法预先知道，真正改名时仍可能出现。",
+                  "预览：共 3 个文件，将改名 0 个，不变 2 个，将失败 1 个。",
+              }));
+    EXPECT_EQ(Entries(folder), (std::vector<std::string>{"_.txt", "abc.txt", "x.txt"}));
+}
+
+TEST(QuillmarkCli, HelpAndVersion) {
+    Outcome help = RunCli({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("用法：quillmark-cli [选项] 模式 参数... 文件夹\n", 0), 0u);
+    Outcome version = RunCli({"delete", "--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "quillmark-cli 1.0.0.2\n");
+}
+
+}  // namespace
+}  // namespace quillmark::cli
