@@ -6,6 +6,8 @@
 #include <wx/statbox.h>
 #include <wx/valtext.h>
 
+#include <algorithm>
+
 #include "app/about_dlg.h"
 #include "platform/shell.h"
 #include "quillmark_version.h"
@@ -128,9 +130,16 @@ void CQuillmarkDlg::CreateControls() {
                 window = button;
                 break;
             }
-            case ui::ControlKind::label:
-                window = new wxStaticText(this, control.id, text, position, size, wxALIGN_LEFT | wxST_NO_AUTORESIZE);
+            case ui::ControlKind::label: {
+                auto* label = new wxStaticText(this, control.id, text, position, size, wxALIGN_LEFT | wxST_NO_AUTORESIZE);
+                // A fixed text wider than its room in this font gets the room it needs
+                // rather than losing its end; the texts the window writes keep their size.
+                if (control.id == IDC_STATIC && label->GetBestSize().x > size.x) {
+                    label->SetSize(wxSize(label->GetBestSize().x, size.y));
+                }
+                window = label;
                 break;
+            }
             case ui::ControlKind::edit: {
                 auto* edit = new wxTextCtrl(this, control.id, text, position, size);
                 if (control.style & ui::kDigitsOnly) edit->SetValidator(wxTextValidator(wxFILTER_DIGITS));
@@ -142,8 +151,10 @@ void CQuillmarkDlg::CreateControls() {
                 break;
             case ui::ControlKind::radioButton:
                 // The four radio buttons form one group and are not tab stops.
-                window = new wxRadioButton(this, control.id, text, position, size, firstRadio ? wxRB_GROUP : 0);
+                window = new wxRadioButton(this, control.id, text, position, wxDefaultSize, firstRadio ? wxRB_GROUP : 0);
                 window->DisableFocusFromKeyboard();
+                // Some themes cannot draw the check mark in the template's height; never go below it.
+                window->SetSize(wxSize(size.x, std::max(size.y, window->GetBestSize().y)));
                 firstRadio = false;
                 break;
             case ui::ControlKind::listBox:

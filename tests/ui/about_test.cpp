@@ -15,6 +15,7 @@ public:
     int shown = 0;
 
 protected:
+    AllowRealDialogs m_real;
     int Enter(wxDialog* dialog) override {
         auto* about = dynamic_cast<CAboutDlg*>(dialog);
         if (about == nullptr) return wxID_NONE;

@@ -27,8 +27,13 @@ TEST_F(MainWindow, HasEveryControlOfTheTemplateInPlace) {
             EXPECT_EQ(Utf8(child->GetLabel()), wxString(control.text).utf8_string());
         }
         EXPECT_EQ(child->GetPosition(), m_dialog->ConvertDialogToPixels(wxPoint(control.x, control.y)));
-        if (control.kind != ui::ControlKind::radioButton) {
-            EXPECT_EQ(child->GetSize(), m_dialog->ConvertDialogToPixels(wxSize(control.width, control.height)));
+        const wxSize templateSize = m_dialog->ConvertDialogToPixels(wxSize(control.width, control.height));
+        if (control.kind == ui::ControlKind::radioButton || (control.kind == ui::ControlKind::label && control.id == IDC_STATIC)) {
+            // Never smaller than the template; larger only where the font needs it.
+            EXPECT_GE(child->GetSize().x, templateSize.x);
+            EXPECT_GE(child->GetSize().y, templateSize.y);
+        } else {
+            EXPECT_EQ(child->GetSize(), templateSize);
         }
     }
 }
@@ -98,6 +103,7 @@ TEST_F(MainWindow, EnterPressesStartAndNeverCloses) {
 }
 
 TEST_F(MainWindow, EscapeEndsTheModalDialog) {
+    AllowRealDialogs real;
     m_dialog->CallAfter([this] {
         wxKeyEvent escape(wxEVT_CHAR_HOOK);
         escape.m_keyCode = WXK_ESCAPE;
@@ -109,6 +115,7 @@ TEST_F(MainWindow, EscapeEndsTheModalDialog) {
 }
 
 TEST_F(MainWindow, CloseBoxEndsTheModalDialog) {
+    AllowRealDialogs real;
     m_dialog->CallAfter([this] { m_dialog->OnSysCommand(0xF060, 0); });
     m_dialog->Hide();
     EXPECT_EQ(m_dialog->ShowModal(), wxID_CANCEL);
@@ -117,16 +124,18 @@ TEST_F(MainWindow, CloseBoxEndsTheModalDialog) {
 TEST_F(MainWindow, NumberBoxesRefuseTypedLettersAndMinus) {
     ChooseMode(IDC_MODE_SEQUENCE);
     ChooseMode(IDC_MODE_INSERT);
+    {
+        auto* plain = static_cast<wxTextCtrl*>(Control(IDC_INSERT_TEXT));
+        FocusForTyping(plain);
+        wxUIActionSimulator simulator;
+        simulator.Text("1a-2B");
+        Pump(300);
+        EXPECT_EQ(Utf8(plain->GetValue()), "1a-2B");
+    }
     for (int id : {IDC_INSERT_POSITION}) {
         auto* box = static_cast<wxTextCtrl*>(Control(id));
-        m_dialog->Raise();
-        Pump(100);
+        FocusForTyping(box);
         wxUIActionSimulator simulator;
-        simulator.MouseMove(box->GetScreenRect().GetLeftTop() + wxPoint(5, 5));
-        simulator.MouseClick();
-        Pump(100);
-        box->SetFocus();
-        Pump(100);
         simulator.Text("1a-2B");
         Pump(300);
         EXPECT_EQ(Utf8(box->GetValue()), "12");

@@ -1,11 +1,14 @@
 // Runs the window tests inside a wx application, with every unexpected dialog and
 // every wx assertion turned into a test failure.
 #include <gtest/gtest.h>
+#include <wx/evtloop.h>
 #include <wx/modalhook.h>
 #include <wx/uilocale.h>
 #include <wx/wx.h>
 
 #include <cstring>
+
+#include "tests/ui/ui_test_support.h"
 
 namespace {
 
@@ -14,10 +17,12 @@ public:
     bool OnInit() override { return true; }
 };
 
-// Answers any dialog that no wxTEST_DIALOG expects, and fails the test.
+// Answers any dialog that no wxTEST_DIALOG expects, and fails the test; only a
+// test that lets dialogs show for real (and closes them itself) sees one.
 class CatchAllDialogs : public wxModalDialogHook {
 protected:
     int Enter(wxDialog* dialog) override {
+        if (quillmark::testing::RealDialogsAllowed()) return wxID_NONE;
         ADD_FAILURE() << "Unexpected dialog: " << dialog->GetTitle().utf8_string();
         return wxID_CANCEL;
     }
@@ -48,6 +53,9 @@ int main(int argc, char** argv) {
     }
     wxUILocale::UseDefault();
     wxSetAssertHandler(AssertToFailure);
+    // An active event loop, so that the tests can let the window system's events through.
+    wxGUIEventLoop loop;
+    wxEventLoopActivator activate(&loop);
     CatchAllDialogs catchAll;
     catchAll.Register();
     const int result = RUN_ALL_TESTS();

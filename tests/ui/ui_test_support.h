@@ -55,6 +55,18 @@ private:
     std::function<void()> m_whenShown;
 };
 
+// While one lives, dialogs may show for real; the test closes them itself.
+class AllowRealDialogs {
+public:
+    AllowRealDialogs();
+    ~AllowRealDialogs();
+};
+bool RealDialogsAllowed();
+
+// Gives a window the keyboard focus of the display, as a click of the user's would,
+// so that simulated keys reach it even without a window manager.
+void FocusForTyping(wxWindow* window);
+
 // Handles every waiting event, and keeps doing so for a little while.
 void Pump(int milliseconds = 0);
 
