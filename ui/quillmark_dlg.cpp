@@ -153,8 +153,8 @@ void CQuillmarkDlg::CreateControls() {
                 // The four radio buttons form one group and are not tab stops.
                 window = new wxRadioButton(this, control.id, text, position, wxDefaultSize, firstRadio ? wxRB_GROUP : 0);
                 window->DisableFocusFromKeyboard();
-                // Some themes cannot draw the check mark in the template's height; never go below it.
-                window->SetSize(wxSize(size.x, std::max(size.y, window->GetBestSize().y)));
+                // Some themes need more room than the template gives for the mark and its text.
+                window->SetSize(wxSize(std::max(size.x, window->GetBestSize().x), std::max(size.y, window->GetBestSize().y)));
                 firstRadio = false;
                 break;
             case ui::ControlKind::listBox:
