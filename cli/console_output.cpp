@@ -198,7 +198,8 @@ void ConsoleOutput::ShowProgress(std::int32_t done, std::int32_t count) {
     if (now - m_lastProgress < kProgressInterval) return;
     m_lastProgress = now;
     if (m_options.outIsTerminal) std::fflush(m_out);
-    std::string line = "\r" + std::to_string(done) + " / " + std::to_string(count) + "\033[K";
+    std::string line = "\r";
+    line.append(std::to_string(done)).append(" / ").append(std::to_string(count)).append("\033[K");
     std::fwrite(line.data(), 1, line.size(), m_err);
     std::fflush(m_err);
     m_progressShown = true;

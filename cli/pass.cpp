@@ -76,7 +76,7 @@ bool TakeSnapshot(const std::u16string& folderPath, FolderSnapshot& snapshot) {
 
 void PreviewPass(const std::u16string& folderPath, const FolderSnapshot& snapshot, const RenameParams& params,
                  PassSink& sink) {
-    PassPreview preview(folderPath);
+    PassPreview preview(folderPath, snapshot.files.size() + snapshot.folders.size());
     for (const std::u16string& name : snapshot.files) preview.AddExistingEntry(name);
     for (const std::u16string& name : snapshot.folders) preview.AddExistingEntry(name);
     const auto count = static_cast<std::int32_t>(snapshot.files.size());

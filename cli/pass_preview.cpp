@@ -33,8 +33,9 @@ void PassPreview::KnownFolder::Remove(const std::string& name) {
     }
 }
 
-PassPreview::PassPreview(std::u16string_view folderPath)
+PassPreview::PassPreview(std::u16string_view folderPath, std::size_t expectedEntries)
     : m_folderPath(folderPath), m_folder(platform::EncodeName(folderPath)) {
+    m_main.names.reserve(expectedEntries + expectedEntries / 8);
     m_main.path = m_folder;
     m_main.maxName = platform::MaxNameBytes(folderPath);
     m_main.complete = true;
@@ -67,19 +68,24 @@ FileErrorCause PassPreview::Foresee(std::u16string_view oldName, std::u16string_
 // name, its length, whether it exists, and a trailing separator.
 FileErrorCause PassPreview::ForeseeAcrossFolders(const std::string& oldName, const std::string& newName) {
     const std::string full = m_folder + newName;
-    const std::size_t end = full.find_last_not_of('/');
-    const bool trailingSeparator = end == std::string::npos || end + 1 < full.size();
-    std::string parent;
-    std::string last;
-    if (end == std::string::npos) {
-        parent = "/";  // the root itself
-    } else {
-        const std::size_t slash = full.rfind('/', end);
-        last = full.substr(slash == std::string::npos ? 0 : slash + 1, slash == std::string::npos ? end + 1 : end - slash);
-        if (slash == std::string::npos) parent = ".";
-        else if (slash == 0) parent = "/";
-        else parent = full.substr(0, slash);
+    const std::string_view path = full;
+    const std::size_t end = path.find_last_not_of('/');
+    const bool trailingSeparator = end == std::string_view::npos || end + 1 < path.size();
+    // The folder that must hold the entry, and the entry's own name.
+    std::string_view parentPath = "/";  // all separators: the root itself
+    std::string_view lastName;
+    if (end != std::string_view::npos) {
+        const std::size_t slash = path.rfind('/', end);
+        if (slash == std::string_view::npos) {
+            parentPath = ".";
+            lastName = path.substr(0, end + 1);
+        } else {
+            if (slash > 0) parentPath = path.substr(0, slash);
+            lastName = path.substr(slash + 1, end - slash);
+        }
     }
+    const std::string parent(parentPath);
+    std::string last(lastName);
 
     const platform::FolderIdentity& target = Identify(parent);
     if (target.cause != FileErrorCause::none) return target.cause;

@@ -24,7 +24,8 @@ namespace quillmark::cli {
 // becomes a folder.
 class PassPreview {
 public:
-    explicit PassPreview(std::u16string_view folderPath);
+    // expectedEntries: about how many entries the folder holds, to size the model once.
+    PassPreview(std::u16string_view folderPath, std::size_t expectedEntries);
 
     // An entry that the folder holds when the pass starts (folders included).
     void AddExistingEntry(std::u16string_view name);

@@ -6,6 +6,10 @@
 
 #include "tests/support/temp_folder.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace quillmark {
 namespace {
 
@@ -89,6 +93,70 @@ TEST(ListFolderFiles, KeepsNamesThatAreNotUtf8) {
     ASSERT_EQ(ListFolderFiles(folder.FolderPath(), list), 1);
     EXPECT_EQ(list[0], u"caf\xDCE9.txt");
     EXPECT_EQ(platform::EncodeName(list[0]), bytes);
+}
+#endif
+
+#if defined(_WIN32)
+std::wstring Wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
+
+TEST(ListFolderFiles, KeepsHiddenAndSystemFiles) {
+    TempFolder folder;
+    folder.AddFile(u"hidden.txt");
+    folder.AddFile(u"system.sys");
+    ASSERT_TRUE(SetFileAttributesW(Wide(folder.FullPath(u"hidden.txt")).c_str(), FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(SetFileAttributesW(Wide(folder.FullPath(u"system.sys")).c_str(),
+                                   FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+    FileNameList list;
+    EXPECT_EQ(ListFolderFiles(folder.FolderPath(), list), 2);
+    EXPECT_EQ(Sorted(list), (std::vector<std::u16string>{u"hidden.txt", u"system.sys"}));
+}
+
+// A folder whose folder path is exactly `length` units long, holding one file.
+// Windows makes folders of such paths only in the \\?\ form, which lifts the
+// path limit; the listing itself is given the ordinary form.
+class FolderOfPathLength {
+public:
+    FolderOfPathLength(const TempFolder& base, std::size_t length) {
+        const std::u16string basePath = base.FolderPath();
+        m_folderPath = basePath + std::u16string(length - basePath.size() - 1, u'd') + u"\\";
+        const std::wstring longForm = L"\\\\?\\" + Wide(m_folderPath);
+        m_folder = longForm.substr(0, longForm.size() - 1);
+        m_file = longForm + L"file.txt";
+        m_made = CreateDirectoryW(m_folder.c_str(), nullptr) != 0;
+        HANDLE file = CreateFileW(m_file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        m_made = m_made && file != INVALID_HANDLE_VALUE;
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    }
+    ~FolderOfPathLength() {
+        DeleteFileW(m_file.c_str());
+        RemoveDirectoryW(m_folder.c_str());
+    }
+    bool made() const { return m_made; }
+    const std::u16string& folderPath() const { return m_folderPath; }
+
+private:
+    std::u16string m_folderPath;
+    std::wstring m_folder;
+    std::wstring m_file;
+    bool m_made = false;
+};
+
+TEST(ListFolderFiles, APatternOfMoreThan259UnitsSearchesNothing) {
+    TempFolder base;
+    // Folder path + "*.*" makes the pattern: 256 units give 259, 257 give 260.
+    FolderOfPathLength fits(base, 256);
+    FolderOfPathLength tooLong(base, 257);
+    ASSERT_TRUE(fits.made());
+    ASSERT_TRUE(tooLong.made());
+    ASSERT_EQ(fits.folderPath().size(), 256u);
+
+    FileNameList list{u"stale"};
+    EXPECT_EQ(ListFolderFiles(fits.folderPath(), list), 1);
+    EXPECT_EQ(list, FileNameList{u"file.txt"});
+    EXPECT_EQ(ListFolderFiles(tooLong.folderPath(), list), 0);
+    EXPECT_TRUE(list.empty());
+    EXPECT_FALSE(platform::SearchDirectory(tooLong.folderPath(), [](std::u16string&&, bool) {}));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_ARGUMENTS));
 }
 #endif
 

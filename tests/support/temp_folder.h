@@ -11,7 +11,20 @@
 #include "engine/folder_listing.h"
 #include "platform/file_system.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace quillmark::testing {
+
+#if defined(_WIN32)
+// Wine's ntdll exports its version; Windows' does not. Tests use it where Wine
+// is known to behave differently from Windows.
+inline bool RunningUnderWine() {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+#endif
 
 // The native path of a name as the engine spells it.
 inline std::filesystem::path NativePath(std::u16string_view name) {
