@@ -21,6 +21,7 @@ bool IsUserInput(const GdkEvent* event) {
         case GDK_TOUCH_CANCEL:
         case GDK_TOUCHPAD_SWIPE:
         case GDK_TOUCHPAD_PINCH:
+        case GDK_DELETE:  // the close box
             return true;
         default:
             return false;
