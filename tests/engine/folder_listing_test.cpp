@@ -118,6 +118,7 @@ class FolderOfPathLength {
 public:
     FolderOfPathLength(const TempFolder& base, std::size_t length) {
         const std::u16string basePath = base.FolderPath();
+        if (basePath.size() + 2 > length) return;  // a temp folder too deep for the length asked
         m_folderPath = basePath + std::u16string(length - basePath.size() - 1, u'd') + u"\\";
         const std::wstring longForm = L"\\\\?\\" + Wide(m_folderPath);
         m_folder = longForm.substr(0, longForm.size() - 1);
