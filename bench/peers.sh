@@ -11,13 +11,13 @@
 # The last line reads: vs_perl_rename=<x> vs_mmv=<y> vs_bare=<z> peak_mb_1m=<m>
 #
 # Settings: QM_BENCH_FILES (100000), QM_BENCH_BIG_FILES (1000000), QM_BENCH_ROUNDS
-# (3 fresh folders a side), QM_SCRATCH_ROOT (a tmpfs folder; /dev/shm).
+# (5 fresh folders a side), QM_SCRATCH_ROOT (a tmpfs folder; /dev/shm).
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 FILES=${QM_BENCH_FILES:-100000}
 BIG_FILES=${QM_BENCH_BIG_FILES:-1000000}
-ROUNDS=${QM_BENCH_ROUNDS:-3}
+ROUNDS=${QM_BENCH_ROUNDS:-5}
 FIND=IMG_
 PUT=PIC_
 

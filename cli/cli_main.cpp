@@ -43,7 +43,7 @@ int UsageError(std::FILE* err, const std::string& message) {
 
 int FolderError(std::FILE* err, const std::string& format, const std::u16string& folder) {
     std::string shown;
-    AppendShownName(shown, folder);
+    AppendShownName(shown, platform::EncodeName(folder));
     std::fprintf(err, format.c_str(), shown.c_str());
     return kExitUsage;
 }
@@ -87,10 +87,8 @@ int RunCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
         }
         PreviewPass(folderPath, snapshot, invocation.params, output);
     } else {
-        FileNameList names;
-        // An empty list may also be a folder that cannot be read, which is worth saying.
-        if (ListFolderFiles(folderPath, names) == 0 &&
-            !platform::SearchDirectory(folderPath, [](std::u16string&&, bool) {})) {
+        PassNames names;
+        if (!ListPassNames(folderPath, names)) {
             return FolderError(err, "quillmark-cli：无法读取文件夹“%s”。\n", invocation.folder);
         }
         RunPass(folderPath, names, invocation.params, output);

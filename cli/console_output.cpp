@@ -8,6 +8,7 @@ namespace quillmark::cli {
 namespace {
 
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+constexpr std::size_t kPendingLimit = 1 << 16;
 constexpr std::string_view kUnforeseeable =
     "权限不足、文件正被占用、磁盘已满和输入输出错误无法预先知道，真正改名时仍可能出现。";
 
@@ -82,8 +83,10 @@ void AppendJsonString(std::string& out, std::u16string_view name) {
     out.push_back('"');
 }
 
-void AppendShownName(std::string& out, std::u16string_view name) {
-    for (char byte : platform::EncodeName(name)) {
+void AppendJsonName(std::string& out, std::string_view name) { AppendJsonString(out, platform::DecodeName(name)); }
+
+void AppendShownName(std::string& out, std::string_view name) {
+    for (char byte : name) {
         auto value = static_cast<unsigned char>(byte);
         if (value < 0x20 || value == 0x7F) {
             out.append("\\x");
@@ -98,9 +101,8 @@ void AppendShownName(std::string& out, std::u16string_view name) {
 ConsoleOutput::ConsoleOutput(const OutputOptions& options, std::FILE* out, std::FILE* err)
     : m_options(options), m_out(out), m_err(err), m_lastProgress(std::chrono::steady_clock::now()) {}
 
-void ConsoleOutput::File(std::int32_t place, std::int32_t count, const std::u16string& oldName,
-                         const std::u16string& newName, FileStatus status, platform::FileErrorCause cause,
-                         const std::u16string& description) {
+void ConsoleOutput::File(std::int32_t place, std::int32_t count, std::string_view oldName, std::string_view newName,
+                         FileStatus status, platform::FileErrorCause cause, const std::u16string& description) {
     m_count = count;
     if (status == FileStatus::renamed) ++m_renamed;
     else if (status == FileStatus::unchanged) ++m_unchanged;
@@ -111,9 +113,9 @@ void ConsoleOutput::File(std::int32_t place, std::int32_t count, const std::u16s
     if (m_options.json) {
         if (!m_options.quiet || failed) {
             m_line.append("{\"old\":");
-            AppendJsonString(m_line, oldName);
+            AppendJsonName(m_line, oldName);
             m_line.append(",\"new\":");
-            AppendJsonString(m_line, newName);
+            AppendJsonName(m_line, newName);
             m_line.append(",\"status\":\"").append(StatusName(status)).append("\"");
             if (failed) {
                 m_line.append(",\"cause\":\"").append(platform::FileErrorCauseName(cause)).append("\",\"message\":");
@@ -184,13 +186,24 @@ void ConsoleOutput::Finish() {
         line.append(" 个，失败 ").append(std::to_string(m_failed)).append(" 个。\n");
         Write(m_err, line);
     }
+    FlushOut();
     std::fflush(m_out);
     std::fflush(m_err);
 }
 
 void ConsoleOutput::Write(std::FILE* stream, const std::string& text) {
     if (m_progressShown && (stream == m_err || m_options.outIsTerminal)) ClearProgress();
+    if (stream == m_out && !m_options.outIsTerminal) {
+        m_pending.append(text);
+        if (m_pending.size() >= kPendingLimit) FlushOut();
+        return;
+    }
     std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+void ConsoleOutput::FlushOut() {
+    std::fwrite(m_pending.data(), 1, m_pending.size(), m_out);
+    m_pending.clear();
 }
 
 void ConsoleOutput::ShowProgress(std::int32_t done, std::int32_t count) {

@@ -16,9 +16,12 @@ namespace quillmark::cli {
 // the engine's names) as the escape \udcXX, which scripts turn back into the byte.
 void AppendJsonString(std::string& out, std::u16string_view name);
 
+// A name in JSON from its bytes on disk.
+void AppendJsonName(std::string& out, std::string_view name);
+
 // A name for people: its bytes, with control characters shown as \xHH so that a
 // name always stays on its line.
-void AppendShownName(std::string& out, std::u16string_view name);
+void AppendShownName(std::string& out, std::string_view name);
 
 struct OutputOptions {
     bool dryRun = false;
@@ -32,7 +35,7 @@ class ConsoleOutput : public PassSink {
 public:
     ConsoleOutput(const OutputOptions& options, std::FILE* out, std::FILE* err);
 
-    void File(std::int32_t place, std::int32_t count, const std::u16string& oldName, const std::u16string& newName,
+    void File(std::int32_t place, std::int32_t count, std::string_view oldName, std::string_view newName,
               FileStatus status, platform::FileErrorCause cause, const std::u16string& description) override;
 
     // The summary; call once after the pass.
@@ -42,6 +45,7 @@ public:
 
 private:
     void Write(std::FILE* stream, const std::string& text);
+    void FlushOut();
     void ShowProgress(std::int32_t done, std::int32_t count);
     void ClearProgress();
 
@@ -55,6 +59,7 @@ private:
     bool m_progressShown = false;
     std::chrono::steady_clock::time_point m_lastProgress{};
     std::string m_line;
+    std::string m_pending;  // lines for out, written in large pieces when out is no terminal
 };
 
 }  // namespace quillmark::cli

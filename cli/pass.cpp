@@ -1,6 +1,7 @@
 #include "cli/pass.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "cli/pass_preview.h"
 #include "engine/batch_run.h"
@@ -8,6 +9,8 @@
 
 namespace quillmark::cli {
 namespace {
+
+constexpr std::size_t kBlockBytes = 1 << 20;
 
 // The platform's renamer, keeping the result of its last rename: RenameFile hands
 // the report only the description, and a script wants the cause as well.
@@ -27,74 +30,97 @@ public:
     std::u16string description;
 };
 
-bool HasSurrogate(const std::u16string& name) {
-    return std::any_of(name.begin(), name.end(), [](char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; });
-}
-
 }  // namespace
 
-bool SameNameOnDisk(const std::u16string& a, const std::u16string& b) {
-    if (a == b) return true;
-    // Only names with lone surrogates can differ as text and still be the same bytes.
-    if (!HasSurrogate(a) && !HasSurrogate(b)) return false;
-    return platform::EncodeName(a) == platform::EncodeName(b);
+PassNames::PassNames(const FileNameList& names) {
+    for (const auto& name : names) Add(platform::EncodeName(name));
 }
 
-void RunPass(const std::u16string& folderPath, const FileNameList& names, const RenameParams& params,
-             PassSink& sink) {
+void PassNames::Add(std::string_view name) {
+    const std::size_t needed = name.size() + 1;  // names never hold a zero byte, which ends each
+    if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().used < needed) {
+        Block block;
+        block.capacity = std::max(kBlockBytes, needed);
+        block.bytes = std::make_unique_for_overwrite<char[]>(block.capacity);
+        m_blocks.push_back(std::move(block));
+    }
+    Block& block = m_blocks.back();
+    std::memcpy(block.bytes.get() + block.used, name.data(), name.size());
+    block.bytes[block.used + name.size()] = '\0';
+    block.used += needed;
+    ++m_count;
+}
+
+bool ListPassNames(const std::u16string& folderPath, PassNames& names) {
+    // The same search, and the same choice of files, as ListFolderFiles.
+    return platform::SearchDirectory(folderPath, [&names](std::u16string&& name, bool isDirectory) {
+        if (!isDirectory) names.Add(platform::EncodeName(name));
+    });
+}
+
+void RunPass(const std::u16string& folderPath, const PassNames& names, const RenameParams& params, PassSink& sink) {
     RecordingRenamer renamer;
     DescriptionReport report;
-    const auto count = static_cast<std::int32_t>(names.size());
+    const std::int32_t count = names.size();
     std::u16string oldFullPath = folderPath;
     std::u16string newFullPath = folderPath;
-    std::u16string newName;
-    for (std::int32_t i = 0; i < count; ++i) {
-        const std::u16string& oldName = names[static_cast<std::size_t>(i)];
-        newName = MakeNewName(params, oldName, i);
+    std::int32_t i = 0;
+    names.ForEach([&](std::string_view oldBytes) {
+        const std::u16string oldName = platform::DecodeName(oldBytes);
+        const std::u16string newName = MakeNewName(params, oldName, i);
         oldFullPath.resize(folderPath.size());
         oldFullPath.append(oldName);
         newFullPath.resize(folderPath.size());
         newFullPath.append(newName);
         RenameFile(renamer, oldFullPath, newFullPath, i + 1, count, report);
+        const std::string newBytes = platform::EncodeName(newName);
         if (renamer.last.ok()) {
-            FileStatus status = SameNameOnDisk(oldName, newName) ? FileStatus::unchanged : FileStatus::renamed;
-            sink.File(i, count, oldName, newName, status, platform::FileErrorCause::none, {});
+            FileStatus status = newBytes == oldBytes ? FileStatus::unchanged : FileStatus::renamed;
+            sink.File(i, count, oldBytes, newBytes, status, platform::FileErrorCause::none, {});
         } else {
-            sink.File(i, count, oldName, newName, FileStatus::failed, renamer.last.cause, report.description);
+            sink.File(i, count, oldBytes, newBytes, FileStatus::failed, renamer.last.cause, report.description);
         }
-    }
+        ++i;
+    });
 }
 
 bool TakeSnapshot(const std::u16string& folderPath, FolderSnapshot& snapshot) {
-    snapshot.files.clear();
+    snapshot.files = PassNames();
     snapshot.folders.clear();
     // The same search, and the same choice of files, as ListFolderFiles.
     return platform::SearchDirectory(folderPath, [&snapshot](std::u16string&& name, bool isDirectory) {
-        (isDirectory ? snapshot.folders : snapshot.files).push_back(std::move(name));
+        if (isDirectory) {
+            snapshot.folders.push_back(platform::EncodeName(name));
+        } else {
+            snapshot.files.Add(platform::EncodeName(name));
+        }
     });
 }
 
 void PreviewPass(const std::u16string& folderPath, const FolderSnapshot& snapshot, const RenameParams& params,
                  PassSink& sink) {
-    PassPreview preview(folderPath, snapshot.files.size() + snapshot.folders.size());
-    for (const std::u16string& name : snapshot.files) preview.AddExistingEntry(name);
-    for (const std::u16string& name : snapshot.folders) preview.AddExistingEntry(name);
-    const auto count = static_cast<std::int32_t>(snapshot.files.size());
+    const std::int32_t count = snapshot.files.size();
+    PassPreview preview(folderPath, static_cast<std::size_t>(count) + snapshot.folders.size());
+    snapshot.files.ForEach([&preview](std::string_view name) { preview.AddExistingEntry(name); });
+    for (const std::string& name : snapshot.folders) preview.AddExistingEntry(name);
+
     std::u16string oldFullPath = folderPath;
-    for (std::int32_t i = 0; i < count; ++i) {
-        const std::u16string& oldName = snapshot.files[static_cast<std::size_t>(i)];
-        const std::u16string newName = MakeNewName(params, oldName, i);
-        platform::FileErrorCause cause = preview.Foresee(oldName, newName);
+    std::int32_t i = 0;
+    snapshot.files.ForEach([&](std::string_view oldBytes) {
+        const std::u16string oldName = platform::DecodeName(oldBytes);
+        const std::string newBytes = platform::EncodeName(MakeNewName(params, oldName, i));
+        platform::FileErrorCause cause = preview.Foresee(oldBytes, newBytes);
         if (cause == platform::FileErrorCause::none) {
-            FileStatus status = SameNameOnDisk(oldName, newName) ? FileStatus::unchanged : FileStatus::renamed;
-            sink.File(i, count, oldName, newName, status, cause, {});
+            FileStatus status = newBytes == oldBytes ? FileStatus::unchanged : FileStatus::renamed;
+            sink.File(i, count, oldBytes, newBytes, status, cause, {});
         } else {
             oldFullPath.resize(folderPath.size());
             oldFullPath.append(oldName);
-            sink.File(i, count, oldName, newName, FileStatus::failed, cause,
+            sink.File(i, count, oldBytes, newBytes, FileStatus::failed, cause,
                       platform::DescribeFileError(cause, oldFullPath));
         }
-    }
+        ++i;
+    });
 }
 
 }  // namespace quillmark::cli

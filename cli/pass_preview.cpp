@@ -25,11 +25,12 @@ bool PassPreview::KnownFolder::Has(const std::string& name) {
 
 void PassPreview::KnownFolder::Add(std::string name) { names.insert_or_assign(std::move(name), true); }
 
-void PassPreview::KnownFolder::Remove(const std::string& name) {
+void PassPreview::KnownFolder::Remove(std::string_view name) {
+    std::string key(name);
     if (complete) {
-        names.erase(name);
+        names.erase(key);
     } else {
-        names.insert_or_assign(name, false);
+        names.insert_or_assign(std::move(key), false);
     }
 }
 
@@ -41,11 +42,10 @@ PassPreview::PassPreview(std::u16string_view folderPath, std::size_t expectedEnt
     m_main.complete = true;
 }
 
-void PassPreview::AddExistingEntry(std::u16string_view name) { m_main.Add(platform::EncodeName(name)); }
+void PassPreview::AddExistingEntry(std::string_view name) { m_main.Add(std::string(name)); }
 
-FileErrorCause PassPreview::Foresee(std::u16string_view oldName, std::u16string_view newName) {
-    std::string from = platform::EncodeName(oldName);
-    std::string to = platform::EncodeName(newName);
+FileErrorCause PassPreview::Foresee(std::string_view from, std::string_view newName) {
+    std::string to(newName);
     if (m_folder.size() + from.size() >= kPathLimit || m_folder.size() + to.size() >= kPathLimit) {
         return FileErrorCause::badPath;  // ENAMETOOLONG for the whole path
     }
@@ -66,8 +66,9 @@ FileErrorCause PassPreview::Foresee(std::u16string_view oldName, std::u16string_
 // full path into the folder that must hold the entry and the entry's own name, and
 // checks them in its order: the folder on the way, the mount, the kind of the last
 // name, its length, whether it exists, and a trailing separator.
-FileErrorCause PassPreview::ForeseeAcrossFolders(const std::string& oldName, const std::string& newName) {
-    const std::string full = m_folder + newName;
+FileErrorCause PassPreview::ForeseeAcrossFolders(std::string_view oldName, std::string_view newName) {
+    std::string full = m_folder;
+    full.append(newName);
     const std::string_view path = full;
     const std::size_t end = path.find_last_not_of('/');
     const bool trailingSeparator = end == std::string_view::npos || end + 1 < path.size();

@@ -27,12 +27,13 @@ public:
     // expectedEntries: about how many entries the folder holds, to size the model once.
     PassPreview(std::u16string_view folderPath, std::size_t expectedEntries);
 
-    // An entry that the folder holds when the pass starts (folders included).
-    void AddExistingEntry(std::u16string_view name);
+    // An entry that the folder holds when the pass starts (folders included). Names
+    // here are native bytes, as the rename hands them to the system.
+    void AddExistingEntry(std::string_view name);
 
     // The cause with which renaming oldName to newName will fail at this point of the
     // pass (none for a success), taking the rename's effect on the names.
-    platform::FileErrorCause Foresee(std::u16string_view oldName, std::u16string_view newName);
+    platform::FileErrorCause Foresee(std::string_view oldName, std::string_view newName);
 
 private:
     // The names of one folder as the pass leaves them: exists or not.
@@ -43,11 +44,11 @@ private:
         std::unordered_map<std::string, bool> names;
         bool Has(const std::string& name);
         void Add(std::string name);
-        void Remove(const std::string& name);
+        void Remove(std::string_view name);
     };
     using FolderKey = std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>;
 
-    platform::FileErrorCause ForeseeAcrossFolders(const std::string& oldName, const std::string& newName);
+    platform::FileErrorCause ForeseeAcrossFolders(std::string_view oldName, std::string_view newName);
     const platform::FolderIdentity& Identify(const std::string& path);
     KnownFolder& FolderAt(const platform::FolderIdentity& identity, const std::string& path);
 

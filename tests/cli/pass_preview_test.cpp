@@ -70,7 +70,7 @@ struct CaseFolder {
     }
 };
 
-std::string OutcomeLine(const std::u16string& oldName, const std::u16string& newName, FileStatus status,
+std::string OutcomeLine(std::string_view oldName, std::string_view newName, FileStatus status,
                         platform::FileErrorCause cause) {
     std::string line;
     AppendShownName(line, oldName);
@@ -83,8 +83,8 @@ std::string OutcomeLine(const std::u16string& oldName, const std::u16string& new
 
 class RecordingSink : public PassSink {
 public:
-    void File(std::int32_t, std::int32_t, const std::u16string& oldName, const std::u16string& newName,
-              FileStatus status, platform::FileErrorCause cause, const std::u16string& description) override {
+    void File(std::int32_t, std::int32_t, std::string_view oldName, std::string_view newName, FileStatus status,
+              platform::FileErrorCause cause, const std::u16string& description) override {
         lines.push_back(OutcomeLine(oldName, newName, status, cause));
         descriptions.push_back(description);
     }
@@ -92,10 +92,16 @@ public:
     std::vector<std::u16string> descriptions;
 };
 
-std::vector<std::u16string> Names(const std::vector<std::string>& bytes) {
-    std::vector<std::u16string> names;
-    for (const auto& name : bytes) names.push_back(platform::DecodeName(name));
+PassNames Names(const std::vector<std::string>& bytes) {
+    PassNames names;
+    for (const auto& name : bytes) names.Add(name);
     return names;
+}
+
+std::vector<std::string> Collect(const PassNames& names) {
+    std::vector<std::string> all;
+    names.ForEach([&all](std::string_view name) { all.emplace_back(name); });
+    return all;
 }
 
 // Previews, then runs for real, on the files in the layout's order; expects the two
@@ -269,7 +275,7 @@ TEST(PassPreview, AgreesWithTheRealPassOnRandomFolders) {
             ASSERT_TRUE(TakeSnapshot(folder.folderPath, snapshot));
             FileNameList listed;
             ListFolderFiles(folder.folderPath, listed);
-            ASSERT_EQ(snapshot.files, listed);
+            ASSERT_EQ(Collect(snapshot.files), Collect(PassNames(listed)));
 
             RecordingSink preview;
             PreviewPass(folder.folderPath, snapshot, params, preview);
