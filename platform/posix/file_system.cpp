@@ -155,6 +155,8 @@ FileRenamer::~FileRenamer() = default;
 RenameResult FileRenamer::Rename(const std::u16string& fromName, const std::u16string& toName) {
     const std::string from = EncodeName(fromName);
     const std::string to = EncodeName(toName);
+    // The system would cut a path at a null character and rename to another name.
+    if (from.find('\0') != std::string::npos || to.find('\0') != std::string::npos) return {FileErrorCause::badPath, EINVAL};
     int result = -1;
     int code = 0;
 

@@ -11,12 +11,14 @@
 #include <thread>
 
 #include "platform/file_system.h"
+#include "platform/web_address.h"
 
 extern char** environ;
 
 namespace quillmark::platform {
 
 bool OpenWebAddress(std::u16string_view address) {
+    if (!IsWebAddress(address)) return false;
     std::string target = EncodeName(address);
     // The address is one argument of its own; no shell ever parses it.
     char program[] = "xdg-open";

@@ -1,4 +1,5 @@
 #include "platform/file_system.h"
+#include "platform/web_address.h"
 
 #include <gtest/gtest.h>
 
@@ -271,16 +272,21 @@ TEST(MaxNameBytes, CountsUtf16Units) {
     EXPECT_EQ(MaxNameBytes(folder.FolderPath()), 255u);
 }
 
-TEST(OpenWebAddress, HandsOnlyWebAddressesToTheShell) {
-    // Each of these would make the shell start a program or open a file.
+#endif
+
+TEST(IsWebAddress, LetsOnlyWebAddressesThrough) {
+    // Each of these would make the desktop start a program or open a file.
     for (std::u16string address : {u"C:\\Windows\\System32\\cmd.exe", u"cmd", u"file:///C:/Windows/win.ini",
-                                   u"", u"http://", u"javascript:alert(1)"}) {
+                                   u"/usr/bin/xterm", u"", u"http://", u"javascript:alert(1)", u"-e"}) {
         SCOPED_TRACE(std::string(address.begin(), address.end()));
+        EXPECT_FALSE(IsWebAddress(address));
         EXPECT_FALSE(OpenWebAddress(address));
     }
-    EXPECT_FALSE(OpenWebAddress(u"https://example.com\0 C:\\x.exe"s));
+    EXPECT_FALSE(IsWebAddress(std::u16string(u"https://example.com") + u'\0' + u" C:\\x.exe"));
+    for (std::u16string address : {u"https://www.brightfold.example", u"HTTP://example.com/a?b"}) {
+        EXPECT_TRUE(IsWebAddress(address));
+    }
 }
-#endif
 
 TEST(IsDirectory, TellsFoldersFromFiles) {
     TempFolder folder;
