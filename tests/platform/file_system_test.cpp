@@ -1,4 +1,5 @@
 #include "platform/file_system.h"
+#include "platform/shell.h"
 #include "platform/web_address.h"
 
 #include <gtest/gtest.h>
