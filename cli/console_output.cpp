@@ -10,7 +10,7 @@ namespace {
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 constexpr std::size_t kPendingLimit = 1 << 16;
 constexpr std::string_view kUnforeseeable =
-    "权限不足、文件正被占用、磁盘已满和输入输出错误无法预先知道，真正改名时仍可能出现。";
+    "权限不足、文件正被占用、磁盘已满、输入输出错误，以及不区分字母大小写或拒收某些字符的文件系统（如 FAT、exFAT）上的冲突，都无法预先知道，真正改名时仍可能出现。";
 
 constexpr char kHex[] = "0123456789abcdef";
 

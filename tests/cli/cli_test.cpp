@@ -207,7 +207,7 @@ TEST(QuillmarkCli, DryRunInTextShowsEachFileAndASummary) {
                   "不变    _.txt",
                   "不变    x.txt",
                   "将失败  abc.txt -> _.txt：拒绝访问 " + Dir(folder) + "/abc.txt。",
-                  "权限不足、文件正被占用、磁盘已满和输入输出错误无法预先知道，真正改名时仍可能出现。",
+                  "权限不足、文件正被占用、磁盘已满、输入输出错误，以及不区分字母大小写或拒收某些字符的文件系统（如 FAT、exFAT）上的冲突，都无法预先知道，真正改名时仍可能出现。",
                   "预览：共 3 个文件，将改名 0 个，不变 2 个，将失败 1 个。",
               }));
     EXPECT_EQ(Entries(folder), (std::vector<std::string>{"_.txt", "abc.txt", "x.txt"}));
