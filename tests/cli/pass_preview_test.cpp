@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -37,8 +38,11 @@ class ScratchFolder {
 public:
     explicit ScratchFolder(const fs::path& base) {
         std::random_device seed;
+        char name[32];
         do {
-            m_path = base / ("quillmark-cli-test-" + std::to_string(seed()));
+            // Always of one length, so that a test can aim at the path limit.
+            std::snprintf(name, sizeof name, "quillmark-cli-test-%010u", static_cast<unsigned>(seed()));
+            m_path = base / name;
         } while (!fs::create_directory(m_path));
     }
     ~ScratchFolder() {
@@ -207,6 +211,39 @@ TEST(PassPreview, ForeseesTheCornersOfTheRename) {
             if (empty != std::string::npos) line.erase(empty, 7);
         }
         EXPECT_EQ(PreviewAndRun(c.layout, c.params), expected);
+    }
+}
+
+// The limits, exactly at their edges: a name of 255 bytes and one of 256; a full path
+// of 4095 bytes and one of 4096 (slashes in front of the file's own name, so that the
+// shorter one reaches the file itself); a new name on another mount.
+TEST(PassPreview, ForeseesTheLimitsAtTheirEdges) {
+    const std::size_t folderBytes = CaseFolder(Layout{}).folderPath.size();  // the same temp base every time
+    const std::size_t pad = 4095 - folderBytes - 1;
+    struct Case {
+        const char* label;
+        std::string file;
+        RenameParams params;
+        std::string expectedStatus;
+    };
+    std::vector<Case> cases = {
+        {"255 bytes", std::string(250, 'L'), Insert("12345", 1), "renamed"},
+        {"256 bytes", std::string(250, 'L'), Insert("123456", 1), "failed badPath"},
+        {"a path of 4095 bytes", "a", Insert(std::string(pad, '/'), 1), "failed accessDenied"},
+        {"a path of 4096 bytes", "a", Insert(std::string(pad + 1, '/'), 1), "failed badPath"},
+    };
+    const platform::FolderIdentity shm = platform::IdentifyFolder(u"/dev/shm");
+    const platform::FolderIdentity temp = platform::IdentifyFolder(testing::EngineName(fs::temp_directory_path()));
+    if (shm.cause == platform::FileErrorCause::none && shm.mount != temp.mount) {
+        std::string up;
+        for (int depth = 0; depth < 64; ++depth) up += "../";  // more than enough: ".." stops at the root
+        cases.push_back({"another mount", "a", Insert(up + "dev/shm/", 1), "failed badPath"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::string> lines = PreviewAndRun(Layout({c.file}), c.params);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].substr(lines[0].rfind(c.expectedStatus.substr(0, 6))), c.expectedStatus);
     }
 }
 
