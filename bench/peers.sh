@@ -3,8 +3,10 @@
 # renames, in one run on one tmpfs: the Perl rename (file-rename, fed with
 # find -print0 | xargs -0), mmv, and a bare renameat2 loop (quillmark_bare). Every
 # side renames the same number of files named IMG_0000001.jpg and on to PIC_...,
-# each time in a fresh folder, and is timed as a whole process by the wall clock,
-# start-up and reading the folder included, so that all sides do the same work.
+# each time in a fresh folder, and is timed as a whole process, start-up and
+# reading the folder included, so that all sides do the same work. Times are CPU
+# time (user and kernel, of the side's processes together), so that other work on
+# a shared machine does not count; the wall clock is shown beside them.
 # Then a dry run against the real run, and each tool's peak memory at 1M files.
 # Goals: ours at most 1.2 times the bare loop, both peers at least 1.5 times ours,
 # a dry run faster than the real run, and our peak at 1M files below both peers'.
@@ -33,25 +35,27 @@ qm_scratch_root
 echo "Scratch folders on $QM_SCRATCH_ROOT ($(stat -f -c %T "$QM_SCRATCH_ROOT")); $FILES files named ${FIND}0000001.jpg and on"
 MEMORY_FILE=$(mktemp)
 trap 'rm -f "$MEMORY_FILE"; qm_cleanup' EXIT
+trap 'exit 130' INT TERM
 
-# run_side side folder: runs one side over the folder; sets ELAPSED_MS (wall
-# clock) and PEAK_MB (the largest resident size of the side's processes).
+# run_side side folder: runs one side over the folder; sets ELAPSED_MS (CPU time),
+# WALL_MS and PEAK_MB (the largest resident size among the side's processes).
 run_side() {
-  local side=$1 dir=$2 start end
-  start=$(date +%s%N)
+  local side=$1 dir=$2
   case $side in
-    ours) /usr/bin/time -f %M -o "$MEMORY_FILE" "$CLI" replace "$FIND" "$PUT" "$dir" >/dev/null 2>&1 || true ;;
-    dry) /usr/bin/time -f %M -o "$MEMORY_FILE" "$CLI" --dry-run replace "$FIND" "$PUT" "$dir" >/dev/null 2>&1 || true ;;
+    ours) /usr/bin/time -f "%e %U %S %M" -o "$MEMORY_FILE" "$CLI" replace "$FIND" "$PUT" "$dir" >/dev/null 2>&1 || true ;;
+    dry) /usr/bin/time -f "%e %U %S %M" -o "$MEMORY_FILE" "$CLI" --dry-run replace "$FIND" "$PUT" "$dir" >/dev/null 2>&1 || true ;;
     perl)
-      /usr/bin/time -f %M -o "$MEMORY_FILE" bash -c \
+      /usr/bin/time -f "%e %U %S %M" -o "$MEMORY_FILE" bash -c \
         'cd "$1" && find . -maxdepth 1 -type f -print0 | xargs -0 file-rename "s/$2/$3/"' _ "$dir" "$FIND" "$PUT" \
         >/dev/null 2>&1 || true ;;
-    mmv) /usr/bin/time -f %M -o "$MEMORY_FILE" mmv "$dir/$FIND*" "$dir/$PUT#1" >/dev/null 2>&1 || true ;;
-    bare) /usr/bin/time -f %M -o "$MEMORY_FILE" "$BARE" rename "$dir" "$FIND" "$PUT" >/dev/null 2>&1 || true ;;
+    mmv) /usr/bin/time -f "%e %U %S %M" -o "$MEMORY_FILE" mmv "$dir/$FIND*" "$dir/$PUT#1" >/dev/null 2>&1 || true ;;
+    bare) /usr/bin/time -f "%e %U %S %M" -o "$MEMORY_FILE" "$BARE" rename "$dir" "$FIND" "$PUT" >/dev/null 2>&1 || true ;;
   esac
-  end=$(date +%s%N)
-  ELAPSED_MS=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f\n", (b - a) / 1e6 }')
-  PEAK_MB=$(tail -n 1 "$MEMORY_FILE" | awk '{ printf "%.1f\n", $1 / 1024 }')
+  local figures
+  figures=$(tail -n 1 "$MEMORY_FILE")
+  WALL_MS=$(awk '{ printf "%.0f\n", $1 * 1000 }' <<<"$figures")
+  ELAPSED_MS=$(awk '{ printf "%.0f\n", ($2 + $3) * 1000 }' <<<"$figures")
+  PEAK_MB=$(awk '{ printf "%.1f\n", $4 / 1024 }' <<<"$figures")
 }
 
 # A time means nothing unless the side did the whole work (or, for the dry run, none).
@@ -77,22 +81,25 @@ time_side() {
 
 echo
 echo "== renaming $FIND to $PUT at $FILES files: $ROUNDS rounds, a fresh folder for every run"
+echo "   CPU time in ms (wall clock in brackets); ours is quillmark-cli, dry its --dry-run, perl the Perl rename"
 ours=() bare=() perl=() mmv=() dry=()
 for ((round = 1; round <= ROUNDS; round++)); do
-  time_side bare "$FILES"; bare+=("$ELAPSED_MS")
-  time_side ours "$FILES"; ours+=("$ELAPSED_MS")
-  time_side dry "$FILES"; dry+=("$ELAPSED_MS")
-  time_side perl "$FILES"; perl+=("$ELAPSED_MS")
-  time_side mmv "$FILES"; mmv+=("$ELAPSED_MS")
-  printf '  round %d: bare %7.1f ms  quillmark-cli %7.1f ms  dry run %7.1f ms  Perl rename %7.1f ms  mmv %7.1f ms\n' \
-    "$round" "${bare[-1]}" "${ours[-1]}" "${dry[-1]}" "${perl[-1]}" "${mmv[-1]}"
+  line="  round $round:"
+  for side in bare ours dry perl mmv; do
+    time_side "$side" "$FILES"
+    declare -n figures=$side
+    figures+=("$ELAPSED_MS")
+    unset -n figures
+    line+=$(printf '  %s %s (%s)' "$side" "$ELAPSED_MS" "$WALL_MS")
+  done
+  echo "$line"
 done
 
 echo "== peak memory at $BIG_FILES files"
 time_side ours "$BIG_FILES"; peak_ours=$PEAK_MB; big_ours=$ELAPSED_MS
 time_side perl "$BIG_FILES"; peak_perl=$PEAK_MB
 time_side mmv "$BIG_FILES"; peak_mmv=$PEAK_MB
-printf '  quillmark-cli %s MB (%s ms)  Perl rename %s MB  mmv %s MB\n' "$peak_ours" "$big_ours" "$peak_perl" "$peak_mmv"
+printf '  quillmark-cli %s MB (%s ms CPU)  Perl rename %s MB  mmv %s MB\n' "$peak_ours" "$big_ours" "$peak_perl" "$peak_mmv"
 
 ours_ms=$(qm_median "${ours[@]}")
 bare_ms=$(qm_median "${bare[@]}")
