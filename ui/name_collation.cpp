@@ -1,8 +1,9 @@
 #include "ui/name_collation.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cwchar>
-#include <numeric>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -11,57 +12,128 @@
 namespace quillmark::ui {
 namespace {
 
-// All keys of a listing in one buffer: one allocation instead of one per name.
-struct KeyStore {
-    std::vector<wchar_t> units;
-    std::vector<std::size_t> begin;  // key i is units[begin[i], begin[i + 1])
+// The locale's wide collation keys are long (some 70 weights of 4 bytes for a name
+// of 15 letters under zh_CN.UTF-8), and at a million names both their memory and
+// their comparisons cost more than the sort itself. Each weight is therefore packed
+// into 1 to 5 bytes by a code whose first byte gives its length and whose byte order
+// is the order of the weights; memcmp of two packed keys then orders them exactly as
+// wcscmp orders the wide keys, in well under half the room.
+constexpr std::uint32_t kTwoByteBase = 0x80;
+constexpr std::uint32_t kThreeByteBase = kTwoByteBase + 0x4000;
+constexpr std::uint32_t kFiveByteBase = kThreeByteBase + 0x3F0000;
+constexpr std::size_t kMostBytesPerWeight = 5;
 
-    std::wstring_view Key(std::uint32_t i) const {
-        return {units.data() + begin[i], begin[i + 1] - begin[i]};
+unsigned char* PackWeight(std::uint32_t weight, unsigned char* out) {
+    if (weight < kTwoByteBase) {
+        *out++ = static_cast<unsigned char>(weight);
+    } else if (weight < kThreeByteBase) {
+        const std::uint32_t w = weight - kTwoByteBase;  // 14 bits
+        *out++ = static_cast<unsigned char>(0x80 | (w >> 8));
+        *out++ = static_cast<unsigned char>(w);
+    } else if (weight < kFiveByteBase) {
+        const std::uint32_t w = weight - kThreeByteBase;  // below 0x3F0000
+        *out++ = static_cast<unsigned char>(0xC0 + (w >> 16));
+        *out++ = static_cast<unsigned char>(w >> 8);
+        *out++ = static_cast<unsigned char>(w);
+    } else {
+        *out++ = 0xFF;
+        for (int shift = 24; shift >= 0; shift -= 8) *out++ = static_cast<unsigned char>(weight >> shift);
+    }
+    return out;
+}
+
+// One name's packed key and the name's index, sorted as one small record so that
+// a comparison reaches the key bytes without going through another table.
+struct KeyEntry {
+    const unsigned char* key;
+    std::uint32_t size;
+    std::uint32_t index;
+};
+
+// The packed keys of a share of the names, in blocks that never move: growing one
+// buffer would copy every key made so far each time it grew.
+class KeyArena {
+public:
+    unsigned char* Room(std::size_t bytes) {
+        if (m_blocks.empty() || m_free < bytes) {
+            const std::size_t size = std::max(kBlockSize, bytes);
+            m_blocks.push_back(std::make_unique_for_overwrite<unsigned char[]>(size));
+            m_next = m_blocks.back().get();
+            m_free = size;
+        }
+        return m_next;
+    }
+    void Use(std::size_t bytes) {
+        m_next += bytes;
+        m_free -= bytes;
+    }
+
+private:
+    static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+    std::vector<std::unique_ptr<unsigned char[]>> m_blocks;
+    unsigned char* m_next = nullptr;
+    std::size_t m_free = 0;
+};
+
+struct KeyOrder {
+    const FileNameList& names;
+    bool operator()(const KeyEntry& a, const KeyEntry& b) const {
+        const int byKey = std::memcmp(a.key, b.key, std::min(a.size, b.size));
+        if (byKey != 0) return byKey < 0;
+        if (a.size != b.size) return a.size < b.size;
+        return names[a.index] < names[b.index];
     }
 };
 
-void ComputeKeys(const FileNameList& names, std::size_t from, std::size_t to, KeyStore& store) {
-    store.begin.reserve(to - from + 1);
-    store.units.reserve((to - from) * 24);
-    std::wstring key;
+// Makes the keys of names[from, to) into arena and sorts them.
+void SortShare(const FileNameList& names, std::size_t from, std::size_t to, KeyArena& arena,
+               std::vector<KeyEntry>& entries) {
+    entries.reserve(to - from);
+    std::wstring wide;
     for (std::size_t i = from; i < to; ++i) {
         const std::wstring text = DisplayText(names[i]);
-        std::size_t length = std::wcsxfrm(nullptr, text.c_str(), 0);
-        key.resize(length + 1);
-        std::wcsxfrm(key.data(), text.c_str(), length + 1);
-        store.begin.push_back(store.units.size());
-        store.units.insert(store.units.end(), key.data(), key.data() + length);
+        wide.resize(std::max(wide.size(), text.size() * 8 + 16));
+        std::size_t length = std::wcsxfrm(wide.data(), text.c_str(), wide.size());
+        if (length >= wide.size()) {
+            wide.resize(length + 1);
+            length = std::wcsxfrm(wide.data(), text.c_str(), wide.size());
+        }
+        unsigned char* const begin = arena.Room(length * kMostBytesPerWeight);
+        unsigned char* end = begin;
+        for (std::size_t k = 0; k < length; ++k) end = PackWeight(static_cast<std::uint32_t>(wide[k]), end);
+        const auto size = static_cast<std::size_t>(end - begin);
+        arena.Use(size);
+        entries.push_back({begin, static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(i)});
     }
-    store.begin.push_back(store.units.size());
+    std::sort(entries.begin(), entries.end(), KeyOrder{names});
 }
 
 }  // namespace
 
 std::vector<std::uint32_t> CollationOrder(const FileNameList& names) {
     const std::size_t count = names.size();
-    std::vector<std::uint32_t> order(count);
-    std::iota(order.begin(), order.end(), 0u);
-    if (count < 2) return order;
+    std::vector<std::uint32_t> order;
+    order.reserve(count);
 
-    // Collation keys are the costly part; with a large folder the two halves are
-    // computed side by side (the locale is only read here).
+    // Making the keys and sorting them is the costly part; with a large folder each
+    // half is done on a thread of its own (the locale is only read), then the two
+    // sorted halves are merged.
     const std::size_t half = count >= 20000 ? count / 2 : count;
-    KeyStore first, second;
+    KeyArena firstArena, secondArena;
+    std::vector<KeyEntry> first, second;
     if (half < count) {
-        std::thread helper([&] { ComputeKeys(names, half, count, second); });
-        ComputeKeys(names, 0, half, first);
+        std::thread helper([&] { SortShare(names, half, count, secondArena, second); });
+        SortShare(names, 0, half, firstArena, first);
         helper.join();
     } else {
-        ComputeKeys(names, 0, count, first);
+        SortShare(names, 0, count, firstArena, first);
     }
-    auto key = [&](std::uint32_t i) { return i < half ? first.Key(i) : second.Key(static_cast<std::uint32_t>(i - half)); };
 
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        int byKey = key(a).compare(key(b));
-        if (byKey != 0) return byKey < 0;
-        return names[a] < names[b];
-    });
+    const KeyOrder before{names};
+    auto a = first.begin(), b = second.begin();
+    while (a != first.end() && b != second.end()) order.push_back(before(*b, *a) ? (b++)->index : (a++)->index);
+    for (; a != first.end(); ++a) order.push_back(a->index);
+    for (; b != second.end(); ++b) order.push_back(b->index);
     return order;
 }
 

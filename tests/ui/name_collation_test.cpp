@@ -1,0 +1,100 @@
+// The file list's order against a plain sort by the locale's wide collation keys,
+// ties by code units, under locales with real collation and under the C locale.
+// (The keys, not wcscoll: the C library's wcscoll and wcsxfrm disagree on some names
+// that differ only in punctuation, ".0hidd.en" and "0.hi dden" under zh_CN.UTF-8.)
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cwchar>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ui/name_collation.h"
+#include "ui/text_convert.h"
+
+namespace quillmark::testing {
+namespace {
+
+// Sets LC_COLLATE for the life of the object; false when the locale is missing.
+class CollateLocale {
+public:
+    explicit CollateLocale(const char* name) : m_saved(std::setlocale(LC_COLLATE, nullptr)) {
+        m_set = std::setlocale(LC_COLLATE, name) != nullptr;
+    }
+    ~CollateLocale() { std::setlocale(LC_COLLATE, m_saved.c_str()); }
+    bool set() const { return m_set; }
+
+private:
+    std::string m_saved;
+    bool m_set = false;
+};
+
+std::wstring CollationKey(const std::u16string& name) {
+    const std::wstring text = ui::DisplayText(name);
+    std::wstring key(std::wcsxfrm(nullptr, text.c_str(), 0) + 1, L'\0');
+    key.resize(std::wcsxfrm(key.data(), text.c_str(), key.size()));
+    return key;
+}
+
+std::vector<std::uint32_t> ReferenceOrder(const FileNameList& names) {
+    std::vector<std::wstring> keys;
+    for (const auto& name : names) keys.push_back(CollationKey(name));
+    std::vector<std::uint32_t> order(names.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        if (keys[a] != keys[b]) return keys[a] < keys[b];
+        return names[a] < names[b];
+    });
+    return order;
+}
+
+// Names that collate alike or close: case, accents, width, Chinese, digits, marks,
+// units that are not valid UTF-16 (all shown as U+FFFD, told apart by code units),
+// characters beyond the basic plane, and a long name.
+FileNameList TrickyNames() {
+    return {u"a.txt", u"A.txt", u"á.txt", u"b.txt", u"B.TXT", u"ａ.txt", u"报告.txt", u"报表.txt", u"照片_0000002.jpg",
+            u"照片_0000010.jpg", u"IMG_0000002.jpg", u"IMG_0000010.jpg", u"img_0000002.jpg", u".hidden", u"_x", u"-x",
+            u"x y", u"xy", u"file10", u"file9", u"caf\xDCE9.txt", u"caf\xDCC3.txt", u"caf\xD800.txt", u"😀.png",
+            u"𠀀.txt", u"Ω.txt", u"ω.txt", u"ß", u"ss", std::u16string(300, u'z'), u"z"};
+}
+
+// Enough names for the order to be made on two threads and merged.
+FileNameList ManyNames() {
+    const FileNameList tricky = TrickyNames();
+    const std::u16string letters = u"aAbBzZ0159_-. 报告照片表ÁéΩ";
+    std::mt19937 random(12345);
+    FileNameList names;
+    for (int i = 0; i < 30000; ++i) {
+        std::u16string name = tricky[random() % tricky.size()];
+        const std::size_t extra = random() % 6;
+        for (std::size_t k = 0; k < extra; ++k) name.insert(name.begin() + static_cast<long>(random() % (name.size() + 1)), letters[random() % letters.size()]);
+        names.push_back(name);
+    }
+    return names;
+}
+
+TEST(NameCollation, FollowsTheLocaleWithTiesByCodeUnits) {
+    for (const char* locale : {"zh_CN.UTF-8", "en_US.UTF-8", "C"}) {
+        SCOPED_TRACE(locale);
+        CollateLocale collate(locale);
+        if (!collate.set()) {
+            std::printf("locale %s is not installed here; not checked\n", locale);
+            continue;
+        }
+        for (const FileNameList& names : {FileNameList{}, FileNameList{u"a"}, TrickyNames(), ManyNames()}) {
+            const std::vector<std::uint32_t> order = ui::CollationOrder(names);
+            const std::vector<std::uint32_t> expected = ReferenceOrder(names);
+            ASSERT_EQ(order.size(), names.size());
+            for (std::size_t row = 0; row < order.size(); ++row) {
+                // The names themselves: equal names may be shown in either order.
+                ASSERT_EQ(names[order[row]], names[expected[row]]) << "row " << row;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quillmark::testing
