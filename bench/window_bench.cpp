@@ -371,7 +371,9 @@ int main(int argc, char** argv) {
 
     wxApp::SetInstance(new BenchApp);
     int wxArgc = 1;
-    if (!wxEntryStart(wxArgc, argv) || !wxTheApp->CallOnInit()) Fail("the window benchmark needs a display (run it under xvfb-run -a)");
+    if (!wxEntryStart(wxArgc, argv) || !wxTheApp->CallOnInit()) {
+        Fail("the window benchmark needs a display (run it under xvfb-run -a)");
+    }
     // The user's locale, as the program sets it at start-up: the list sorts by it.
     wxUILocale::UseDefault();
     int result;

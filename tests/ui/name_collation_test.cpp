@@ -70,7 +70,10 @@ FileNameList ManyNames() {
     for (int i = 0; i < 30000; ++i) {
         std::u16string name = tricky[random() % tricky.size()];
         const std::size_t extra = random() % 6;
-        for (std::size_t k = 0; k < extra; ++k) name.insert(name.begin() + static_cast<long>(random() % (name.size() + 1)), letters[random() % letters.size()]);
+        for (std::size_t k = 0; k < extra; ++k) {
+            const std::size_t at = random() % (name.size() + 1);
+            name.insert(at, 1, letters[random() % letters.size()]);
+        }
         names.push_back(name);
     }
     return names;
