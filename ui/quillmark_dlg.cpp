@@ -334,6 +334,7 @@ void CQuillmarkDlg::OnBnClickedStart() {
         // dropped, as is everything the user does until the pass is over.
         ui::RepaintDroppingInput();
         m_lastRepaint = std::chrono::steady_clock::now();
+        m_shownProgress = {0, 0};
         quillmark::RunBatch(m_folderPath, m_fileNames, params, *this);
         EndRun();
         ui::RepaintDroppingInput();
@@ -362,17 +363,27 @@ void CQuillmarkDlg::EndRun() {
 }
 
 void CQuillmarkDlg::ReportProgress(std::int32_t fileNumber, std::int32_t fileCount) {
-    m_progressText->SetLabel(wxString::Format(L"%d / %d", fileNumber, fileCount));
-    // The pass runs inside the click; repaint now and then so that the count moves.
+    // The pass runs inside the click, so the text is only seen when the window is
+    // repainted: write it then, at most every kRepaintInterval and for the last file.
+    // Re-laying out the label for each of a hundred thousand files would cost more
+    // than the renames themselves.
+    m_shownProgress = {fileNumber, fileCount};
     const auto now = std::chrono::steady_clock::now();
-    if (now - m_lastRepaint >= kRepaintInterval) {
-        ui::RepaintDroppingInput();
-        m_lastRepaint = now;
-    }
+    if (now - m_lastRepaint < kRepaintInterval && fileNumber != fileCount) return;
+    ShowProgress();
+    ui::RepaintDroppingInput();
+    m_lastRepaint = now;
+}
+
+void CQuillmarkDlg::ShowProgress() {
+    if (m_shownProgress.first == 0) return;
+    m_progressText->SetLabel(wxString::Format(L"%d / %d", m_shownProgress.first, m_shownProgress.second));
 }
 
 void CQuillmarkDlg::ReportFailure(const std::u16string&, const std::u16string& description) {
-    // Clicks made during the pass must not land in the box.
+    // The box shows over the count of the last renamed file; clicks made during
+    // the pass must not land in it.
+    ShowProgress();
     ui::RepaintDroppingInput();
     ShowMessage(ui::ToWx(description), L"错误提示");
     m_lastRepaint = std::chrono::steady_clock::now();

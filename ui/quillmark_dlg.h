@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "engine/batch_run.h"
 #include "engine/folder_listing.h"
@@ -82,6 +83,7 @@ private:
     void OnAboutClicked(wxCommandEvent&) { OnBnClickedAbout(); }
     quillmark::RenameParams ReadRenameParams() const;
     void ShowMessage(const wxString& text, const wxString& caption);
+    void ShowProgress();
 
     quillmark::ui::DialogServices m_services;
     wxIconBundle m_hIcon;
@@ -106,6 +108,8 @@ private:
 
     bool m_aboutInContextMenu = false;
     std::chrono::steady_clock::time_point m_lastRepaint;
+    // The last progress reported during a pass (file number, count); 0 before the first.
+    std::pair<std::int32_t, std::int32_t> m_shownProgress{0, 0};
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -1,5 +1,6 @@
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "tests/ui/ui_test_support.h"
@@ -75,9 +76,15 @@ TEST_F(RunControl, AFailedRenameShowsOneBoxAndThePassGoesOn) {
     Type(IDC_REPLACE_WITH, L"b");
 
     const wxString failing = ui::ToWx(folder.FullPath(u"a2"));
-    wxTEST_DIALOG(Click(IDOK), ExpectMessageBox(L"拒绝访问 " + failing + L"。", L"错误提示", [this] {
+    // Every other file is renamed, so the box shows over the count of the file
+    // just before the failing one in the pass's order.
+    const auto& names = m_dialog->fileNames();
+    const auto place = std::find(names.begin(), names.end(), u"a2") - names.begin();
+    const std::string progress = place == 0 ? "- / -" : std::to_string(place) + " / 4";
+    wxTEST_DIALOG(Click(IDOK), ExpectMessageBox(L"拒绝访问 " + failing + L"。", L"错误提示", [this, progress] {
                       // The window is locked while the box waits.
                       EXPECT_EQ(Text(IDOK), "停止执行");
+                      EXPECT_EQ(Text(IDC_PROGRESS_TEXT), progress);
                       EXPECT_FALSE(Control(IDC_CHOOSE_FOLDER)->IsEnabled());
                   }));
     EXPECT_EQ(folder.Entries(), (std::vector<std::u16string>{u"a2", u"b1", u"b2", u"b3"}));
