@@ -10,6 +10,11 @@ namespace {
 
 using MainWindow = MainWindowTest;
 
+int FindFocusId() {
+    wxWindow* focus = wxWindow::FindFocus();
+    return focus == nullptr ? 0 : focus->GetId();
+}
+
 TEST_F(MainWindow, HasEveryControlOfTheTemplateInPlace) {
     EXPECT_EQ(Utf8(m_dialog->GetTitle()), "Quillmark - Brightfold出品(www.brightfold.example)");
     EXPECT_EQ(m_dialog->GetClientSize(), m_dialog->ConvertDialogToPixels(wxSize(391, 294)));
@@ -100,6 +105,36 @@ TEST_F(MainWindow, EnterPressesStartAndNeverCloses) {
         EXPECT_TRUE(m_dialog->IsShown());
     }
     EXPECT_TRUE(m_opened.empty());
+}
+
+TEST_F(MainWindow, TabWalksTheEnabledControlsInTemplateOrder) {
+    ChooseMode(IDC_MODE_SEQUENCE);
+    FocusForTyping(Control(IDOK));
+    std::vector<int> order{FindFocusId()};
+    wxUIActionSimulator simulator;
+    for (int step = 0; step < 7; ++step) {
+        simulator.Char(WXK_TAB);
+        Pump(100);
+        order.push_back(FindFocusId());
+    }
+    // The folder box is disabled and the radio buttons are no tab stops; the
+    // Sequence inputs come in template order, the extension box after the list.
+    EXPECT_EQ(order, (std::vector<int>{IDOK, IDC_CHOOSE_FOLDER, IDC_SEQ_BASE_TEXT, IDC_SEQ_START_NUMBER, IDC_FILE_LIST,
+                                       IDC_SEQ_EXTENSION, IDC_ABOUT_BUTTON, IDOK}));
+}
+
+TEST_F(MainWindow, ARealEnterKeyPressesStartOnce) {
+    FocusForTyping(Control(IDC_DELETE_TEXT));
+    wxUIActionSimulator simulator;
+    // One message box, not two: the key must not also reach the platform's own default-button handling.
+    wxTEST_DIALOG(
+        {
+            simulator.Char(WXK_RETURN);
+            Pump(300);
+        },
+        ExpectMessageBox(L"请选择文件夹", L"提示"));
+    Pump(200);
+    EXPECT_TRUE(m_dialog->IsShown());
 }
 
 TEST_F(MainWindow, EscapeEndsTheModalDialog) {
