@@ -23,6 +23,11 @@ bool IsWhiteSpace(char16_t unit) {
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
+// Whether a cut before unit `at` of text falls between the two halves of a pair.
+bool SplitsAPair(std::u16string_view text, std::size_t at) {
+    return at > 0 && at < text.size() && IsHighSurrogate(text[at - 1]) && IsLowSurrogate(text[at]);
+}
+
 void AppendDecimal(std::u16string& out, std::int32_t number) {
     char16_t digits[12];
     std::size_t count = 0;
@@ -60,10 +65,18 @@ std::u16string ReplaceAll(std::u16string_view name, std::u16string_view find, st
     std::u16string result;
     result.reserve(name.size());
     std::size_t from = 0;
-    for (std::size_t hit = name.find(find); hit != std::u16string_view::npos; hit = name.find(find, from)) {
+    for (std::size_t hit = name.find(find); hit != std::u16string_view::npos;) {
+        // A text that is itself half of a pair (a kept byte of a name that is not
+        // UTF-8 can be) never matches inside a whole character of the name.
+        const std::size_t end = hit + find.size();
+        if (SplitsAPair(name, hit) || SplitsAPair(name, end)) {
+            hit = name.find(find, hit + 1);
+            continue;
+        }
         result.append(name, from, hit - from);
         result.append(put);
-        from = hit + find.size();
+        from = end;
+        hit = name.find(find, from);
     }
     result.append(name, from);
     return result;
@@ -72,7 +85,7 @@ std::u16string ReplaceAll(std::u16string_view name, std::u16string_view find, st
 std::u16string InsertAt(std::u16string_view name, std::int32_t index, std::u16string_view text) {
     std::size_t at = index < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(index), name.size());
     // Splitting a pair would leave two invalid halves in the name.
-    if (at > 0 && at < name.size() && IsHighSurrogate(name[at - 1]) && IsLowSurrogate(name[at])) ++at;
+    if (SplitsAPair(name, at)) ++at;
     std::u16string result;
     result.reserve(name.size() + text.size());
     result.append(name, 0, at);

@@ -33,7 +33,8 @@ struct RenameParams {
 std::int32_t ParseNumber(std::u16string_view text);
 
 // Every occurrence of find, left to right and never overlapping, replaced by put.
-// An empty find leaves the name as it is.
+// An empty find leaves the name as it is; an occurrence that would cut a surrogate
+// pair of the name in two is not one.
 std::u16string ReplaceAll(std::u16string_view name, std::u16string_view find, std::u16string_view put);
 
 // text inserted before code unit index of name; the index is clamped to the name.

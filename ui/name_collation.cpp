@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
+#include <exception>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "ui/text_convert.h"
@@ -121,11 +123,29 @@ std::vector<std::uint32_t> CollationOrder(const FileNameList& names) {
     const std::size_t half = count >= 20000 ? count / 2 : count;
     KeyArena firstArena, secondArena;
     std::vector<KeyEntry> first, second;
+    std::exception_ptr helperFailure;
+    bool shared = false;
     if (half < count) {
-        std::thread helper([&] { SortShare(names, half, count, secondArena, second); });
-        SortShare(names, 0, half, firstArena, first);
-        helper.join();
-    } else {
+        try {
+            // Joined when this scope ends, also when the sort on this thread throws.
+            std::jthread helper([&] {
+                try {
+                    SortShare(names, half, count, secondArena, second);
+                } catch (...) {
+                    helperFailure = std::current_exception();
+                }
+            });
+            shared = true;
+            SortShare(names, 0, half, firstArena, first);
+        } catch (const std::system_error&) {
+            if (shared) throw;  // not a failure to start the thread: pass it on
+        }
+    }
+    if (helperFailure) std::rethrow_exception(helperFailure);
+    if (!shared) {
+        // No second thread (a small folder, or none could be started): one sort of everything.
+        first.clear();
+        second.clear();
         SortShare(names, 0, count, firstArena, first);
     }
 

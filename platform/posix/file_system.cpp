@@ -1,5 +1,6 @@
 // POSIX directory search and no-replace rename.
 #include "platform/file_system.h"
+#include "platform/posix/system_calls.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -152,6 +153,67 @@ bool SearchDirectory(std::u16string_view folderPath, const EntryVisitor& visit) 
 FileRenamer::FileRenamer() = default;
 FileRenamer::~FileRenamer() = default;
 
+namespace posix {
+namespace {
+
+int RealRenameat2(int oldFolder, const char* oldPath, int newFolder, const char* newPath, unsigned flags) {
+    return ::renameat2(oldFolder, oldPath, newFolder, newPath, flags);
+}
+
+const SystemCalls kRealCalls{RealRenameat2, ::link, ::unlink, ::rename, ::geteuid};
+const SystemCalls* g_calls = &kRealCalls;
+
+}  // namespace
+
+const SystemCalls& Calls() { return *g_calls; }
+const SystemCalls& RealSystemCalls() { return kRealCalls; }
+void SetSystemCallsForTesting(const SystemCalls* calls) { g_calls = calls != nullptr ? calls : &kRealCalls; }
+
+}  // namespace posix
+
+namespace {
+
+using posix::Calls;
+
+// Whether an EPERM from link() speaks for the file system rather than for this
+// file: the kernel's protection of hard links refuses links to files of other
+// users, which says nothing about the next file of the pass.
+bool LinkRefusalIsTheFileSystems(const std::string& from) {
+    const uid_t user = Calls().geteuid();
+    struct stat info {};
+    return user == 0 || (lstat(from.c_str(), &info) == 0 && info.st_uid == user);
+}
+
+// Moves a to b unless b exists, with the flag where the file system takes it.
+int MoveWithoutReplacing(const std::string& a, const std::string& b) {
+    if (Calls().renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL) return -1;
+    struct stat info {};
+    if (lstat(b.c_str(), &info) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return Calls().rename(a.c_str(), b.c_str());
+}
+
+// Renames through a fresh name in the same folder. A case-insensitive file system
+// finds the old entry under the new name, and the kernel treats a rename between
+// two names of one entry as done without changing anything.
+RenameResult RenameThroughTemporaryName(const std::string& from, const std::string& to) {
+    static unsigned counter = 0;
+    const std::string temporary =
+        ParentOf(to) + ".quillmark-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+    if (MoveWithoutReplacing(from, temporary) != 0) return Failure(errno, from);
+    if (MoveWithoutReplacing(temporary, to) != 0) {
+        const int code = errno;
+        MoveWithoutReplacing(temporary, from);  // the file keeps its old name
+        return Failure(code, from);
+    }
+    return {};
+}
+
+}  // namespace
+
 RenameResult FileRenamer::Rename(const std::u16string& fromName, const std::u16string& toName) {
     const std::string from = EncodeName(fromName);
     const std::string to = EncodeName(toName);
@@ -161,7 +223,7 @@ RenameResult FileRenamer::Rename(const std::u16string& fromName, const std::u16s
     int code = 0;
 
     if (m_method == Method::noReplaceFlag) {
-        result = renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+        result = Calls().renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
         code = errno;
         if (result != 0 && code == EINVAL) {
             // Some file systems (FUSE, NFS) refuse the flag itself. EINVAL may also be
@@ -175,20 +237,26 @@ RenameResult FileRenamer::Rename(const std::u16string& fromName, const std::u16s
             return Failure(EINVAL, from);
         }
     } else if (m_method == Method::linkThenUnlink) {
-        result = link(from.c_str(), to.c_str());
+        result = Calls().link(from.c_str(), to.c_str());
         code = errno;
         if (result == 0) {
-            if (unlink(from.c_str()) != 0) {
+            if (Calls().unlink(from.c_str()) != 0) {
                 code = errno;
-                unlink(to.c_str());  // take the new name back so the file keeps one name
+                Calls().unlink(to.c_str());  // take the new name back so the file keeps one name
                 return Failure(code, from);
             }
             return {};
         }
-        if (code == EPERM || code == EOPNOTSUPP || code == ENOSYS) {
-            // No hard links here either (exfat, vfat).
+        if (code == EOPNOTSUPP || code == ENOSYS || (code == EPERM && LinkRefusalIsTheFileSystems(from))) {
+            // No hard links on this file system either (exfat, vfat).
             m_method = Method::checkThenRename;
             return Rename(fromName, toName);
+        }
+        if (code == EPERM) {
+            // Only this file may not be linked; the next ones still can.
+            FileRenamer once;
+            once.m_method = Method::checkThenRename;
+            return once.Rename(fromName, toName);
         }
     } else {
         // A small race remains: another program may create the target between the
@@ -199,7 +267,7 @@ RenameResult FileRenamer::Rename(const std::u16string& fromName, const std::u16s
             result = -1;
             code = EEXIST;
         } else {
-            result = rename(from.c_str(), to.c_str());
+            result = Calls().rename(from.c_str(), to.c_str());
             code = errno;
         }
     }
@@ -209,9 +277,7 @@ RenameResult FileRenamer::Rename(const std::u16string& fromName, const std::u16s
         bool renameInPlace = false;
         if (TargetIsSourceItself(from, to, renameInPlace)) {
             if (!renameInPlace) return {};
-            // The only entry under either name is the file itself, so nothing can be replaced.
-            if (rename(from.c_str(), to.c_str()) == 0) return {};
-            return Failure(errno, from);
+            return RenameThroughTemporaryName(from, to);
         }
     }
     return Failure(code, from);

@@ -40,6 +40,10 @@ TEST(ReplaceAll, TakesOccurrencesLeftToRightWithoutOverlap) {
         {u"aaaa", u"a", u"aa", u"aaaaaaaa"},  // what was put in is never searched again
         {u"照片001.jpg", u"照片", u"photo", u"photo001.jpg"},
         {u"", u"a", u"b", u""},
+        // Half of a pair (a kept stray byte is one) never matches inside a whole character.
+        {u"\U0001F480.txt", u"\xDC80", u"", u"\U0001F480.txt"},
+        {u"\U0001F480.txt", u"\xD83D", u"x", u"\U0001F480.txt"},
+        {u"a\xDC80\U0001F480\xDC80", u"\xDC80", u"", u"a\U0001F480"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.name.begin(), row.name.end()));

@@ -1,0 +1,27 @@
+// The system calls that the POSIX rename makes, in one place, so that tests can
+// make the file system refuse what a real one would (a FUSE mount refusing the
+// no-replace flag, exfat refusing hard links) on the machine they run on.
+#pragma once
+
+#include <sys/types.h>
+
+namespace quillmark::platform::posix {
+
+struct SystemCalls {
+    int (*renameat2)(int oldFolder, const char* oldPath, int newFolder, const char* newPath, unsigned flags);
+    int (*link)(const char* oldPath, const char* newPath);
+    int (*unlink)(const char* path);
+    int (*rename)(const char* oldPath, const char* newPath);
+    uid_t (*geteuid)();
+};
+
+// The calls in use: the real ones, unless a test has put others in place.
+const SystemCalls& Calls();
+
+// For tests: nullptr puts the real calls back.
+void SetSystemCallsForTesting(const SystemCalls* calls);
+
+// The real calls, for a test's table to fall back on.
+const SystemCalls& RealSystemCalls();
+
+}  // namespace quillmark::platform::posix
