@@ -254,12 +254,13 @@ TEST(PassPreview, AgreesWithTheRealPassOnRandomFolders) {
     const std::string longName(250, 'L');
     const std::vector<std::string> filePool = {
         "a", "b", "ab", "ba", "a.txt", "b.txt", "photo1.jpg", "photo2.jpg", "photo3.jpg", ".a", "..a", "a.",
-        "x", "0.", "1.", "\xff.txt", "a\xe4", longName};
+        "x", "0.", "1.", "\xff.txt", "a\xe4", longName, "\xf0\x9f\x92\x80.txt", "a\x80"};
     const std::vector<std::string> textPool = {
         "", "a", "b", ".", "..", "x", "txt", "1", "photo", "/", "sub/", "../", "./", "nosuch/", "lnk/", "dl/",
         "a.txt/", "photo2.jpg/", "sub/../", "//", "LLLLLL", "\xff", "a/", "b.txt"};
+    // "\x80" is a stray byte, and also the second half of the pair that spells the emoji.
     const std::vector<std::string> findPool = {"a", "b", ".", "x", "txt", "1", "photo", "a.txt", "", "L", "\xff",
-                                               "ab", ".a"};
+                                               "ab", ".a", "\x80"};
     const std::vector<std::int32_t> numberPool = {-1, 0, 1, 2, 3, 4, 100, INT_MIN, INT_MAX};
 
     // Many cases on a tmpfs, where they are cheap, and some on the disk's own file system.
