@@ -113,8 +113,9 @@ TEST_F(MainWindow, TabWalksTheEnabledControlsInTemplateOrder) {
     std::vector<int> order{FindFocusId()};
     wxUIActionSimulator simulator;
     for (int step = 0; step < 7; ++step) {
+        const int before = FindFocusId();
         simulator.Char(WXK_TAB);
-        Pump(100);
+        PumpUntil([before] { return FindFocusId() != before; });
         order.push_back(FindFocusId());
     }
     // The folder box is disabled and the radio buttons are no tab stops; the
@@ -164,16 +165,17 @@ TEST_F(MainWindow, NumberBoxesRefuseTypedLettersAndMinus) {
         FocusForTyping(plain);
         wxUIActionSimulator simulator;
         simulator.Text("1a-2B");
-        Pump(300);
+        PumpUntil([plain] { return plain->GetValue() == "1a-2B"; });
         EXPECT_EQ(Utf8(plain->GetValue()), "1a-2B");
     }
     for (int id : {IDC_INSERT_POSITION}) {
         auto* box = static_cast<wxTextCtrl*>(Control(id));
         FocusForTyping(box);
         wxUIActionSimulator simulator;
-        simulator.Text("1a-2B");
-        Pump(300);
-        EXPECT_EQ(Utf8(box->GetValue()), "12");
+        // The last digit tells when every key before it has been handled.
+        simulator.Text("1a-2B9");
+        PumpUntil([box] { return box->GetValue().EndsWith("9"); });
+        EXPECT_EQ(Utf8(box->GetValue()), "129");
     }
     // Pasted text is taken as it is; the number rule decides what it means.
     Type(IDC_SEQ_START_NUMBER, L"-5x");

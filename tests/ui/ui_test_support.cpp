@@ -40,6 +40,15 @@ void Pump(int milliseconds) {
     } while (std::chrono::steady_clock::now() < until);
 }
 
+bool PumpUntil(const std::function<bool()>& done, int milliseconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        Pump(10);
+    }
+    return true;
+}
+
 std::u16string U16(const std::string& utf8) { return ui::FromWx(wxString::FromUTF8(utf8)); }
 std::string Utf8(const wxString& text) { return text.utf8_string(); }
 

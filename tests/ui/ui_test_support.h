@@ -70,6 +70,9 @@ void FocusForTyping(wxWindow* window);
 // Handles every waiting event, and keeps doing so for a little while.
 void Pump(int milliseconds = 0);
 
+// Handles events until done() says so or the time is up; whether done() said so.
+bool PumpUntil(const std::function<bool()>& done, int milliseconds = 3000);
+
 std::u16string U16(const std::string& utf8);
 std::string Utf8(const wxString& text);
 
