@@ -98,11 +98,9 @@ namespace quillmark::platform {
 #if defined(_WIN32)
 using NativeString = std::wstring;
 inline std::u16string NameFromNative(const NativeString& path) { return std::u16string(path.begin(), path.end()); }
-inline NativeString NativeFromName(std::u16string_view name) { return NativeString(name.begin(), name.end()); }
 #else
 using NativeString = std::string;
 inline std::u16string NameFromNative(const NativeString& path) { return DecodeName(path); }
-inline NativeString NativeFromName(std::u16string_view name) { return EncodeName(name); }
 #endif
 
 }  // namespace quillmark::platform

@@ -2,12 +2,9 @@
 // numbers are the window ids, so FindWindow(IDC_DELETE_TEXT) finds the delete-text box.
 #pragma once
 
-// The system headers of some platforms define these two with the same values.
+// The system headers of some platforms define this one with the same value.
 #ifndef IDOK
 enum : int { IDOK = 1 };
-#endif
-#ifndef IDCANCEL
-enum : int { IDCANCEL = 2 };
 #endif
 
 enum : int {

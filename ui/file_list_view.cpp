@@ -16,7 +16,6 @@ FileListView::FileListView(wxWindow* parent, wxWindowID id, const wxPoint& posit
     : wxVListBox(parent, id, position, size, wxBORDER_THEME) {
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOX));
     m_rowHeight = GetCharHeight() + 2;
-    Bind(wxEVT_SIZE, &FileListView::OnSize, this);
 }
 
 void FileListView::ShowNames(const FileNameList& names) {
@@ -48,10 +47,5 @@ void FileListView::OnDrawItem(wxDC& dc, const wxRect& rect, size_t row) const {
 }
 
 wxCoord FileListView::OnMeasureItem(size_t) const { return m_rowHeight; }
-
-void FileListView::OnSize(wxSizeEvent& event) {
-    Refresh();
-    event.Skip();
-}
 
 }  // namespace quillmark::ui

@@ -26,7 +26,6 @@ public:
 private:
     void OnDrawItem(wxDC& dc, const wxRect& rect, size_t row) const override;
     wxCoord OnMeasureItem(size_t row) const override;
-    void OnSize(wxSizeEvent& event);
 
     const FileNameList* m_names = nullptr;
     std::vector<std::uint32_t> m_order;

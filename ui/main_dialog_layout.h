@@ -16,9 +16,6 @@ enum ControlStyle : unsigned {
     kDigitsOnly = 1u << 2,   // refuses every typed character but 0-9
     kDefaultButton = 1u << 3,
     kFlat = 1u << 4,
-    kBorder = 1u << 5,
-    kVerticalScroll = 1u << 6,
-    kSorted = 1u << 7,
 };
 
 struct ControlTemplate {

@@ -150,9 +150,8 @@ void CQuillmarkDlg::CreateControls() {
                 window = new wxStaticBox(this, control.id, text, position, size);
                 break;
             case ui::ControlKind::radioButton:
-                // The four radio buttons form one group and are not tab stops.
+                // The four radio buttons form one group.
                 window = new wxRadioButton(this, control.id, text, position, wxDefaultSize, firstRadio ? wxRB_GROUP : 0);
-                window->DisableFocusFromKeyboard();
                 // Some themes need more room than the template gives for the mark and its text.
                 window->SetSize(wxSize(std::max(size.x, window->GetBestSize().x), std::max(size.y, window->GetBestSize().y)));
                 firstRadio = false;
@@ -162,6 +161,7 @@ void CQuillmarkDlg::CreateControls() {
                 break;
         }
         if (control.style & ui::kDisabled) window->Disable();
+        if (!(control.style & ui::kTabStop)) window->DisableFocusFromKeyboard();
     }
 
     auto edit = [this](int id) { return static_cast<wxTextCtrl*>(FindWindow(id)); };
