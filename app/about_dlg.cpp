@@ -1,6 +1,7 @@
 #include "app/about_dlg.h"
 
 #include <wx/button.h>
+#include <wx/settings.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
@@ -17,8 +18,10 @@ CAboutDlg::CAboutDlg(wxWindow* owner)
     auto at = [this](int x, int y) { return ConvertDialogToPixels(wxPoint(x, y)); };
     auto size = [this](int w, int h) { return ConvertDialogToPixels(wxSize(w, h)); };
 
-    // The icon takes its own size, whatever the room the template gives it.
-    new wxStaticBitmap(this, IDC_STATIC, ui::MainFrameBitmap(), at(14, 14));
+    // The icon takes the system's icon size (scaled with the display), whatever the
+    // room the template gives it.
+    const int iconSize = wxSystemSettings::GetMetric(wxSYS_ICON_X, this);
+    new wxStaticBitmap(this, IDC_STATIC, ui::MainFrameIcon(iconSize > 0 ? iconSize : 32), at(14, 14));
     auto* name = new wxStaticText(this, IDC_STATIC, wxString(), at(42, 14), size(114, 8), wxST_NO_AUTORESIZE);
     name->SetLabelText(L"Quillmark，1.0 版");  // shown as written, an ampersand included
     new wxStaticText(this, IDC_STATIC, L"版权所有 (C) 2026 Brightfold", at(42, 26), size(114, 8), wxST_NO_AUTORESIZE);

@@ -2,16 +2,15 @@
 
 #include <wx/uilocale.h>
 
-#include "app/program_name.h"
 #include "ui/quillmark_dlg.h"
 
 bool CQuillmarkApp::OnInit() {
     // Sorting and text conversions follow the user's locale, not the C locale.
     wxUILocale::UseDefault();
 
-    // Common controls need no initialising here, and the program reads no command
-    // line, so the base initialisation (which parses it) is not run. There is no
-    // restart manager, no control container and no shell manager to set up, and the
+    // The program reads no command line, so the base initialisation (which parses
+    // it) is not run. The restart manager is registered with by the process entry
+    // on Windows. No control container and no shell manager exist here, and the
     // program keeps no settings, so no settings key is named.
 
     CQuillmarkDlg dialog;
@@ -24,9 +23,3 @@ bool CQuillmarkApp::OnInit() {
 }
 
 wxIMPLEMENT_APP_NO_MAIN(CQuillmarkApp);
-
-int main(int argc, char** argv) {
-    SetProgramName("quillmark");
-    wxEntry(argc, argv);
-    return 0;
-}

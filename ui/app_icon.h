@@ -1,14 +1,15 @@
-// The program's icon (IDR_MAINFRAME), built into the program.
+// The program's icon (IDR_MAINFRAME): built into the program on Linux, one of the
+// executable's resources on Windows.
 #pragma once
 
-#include <wx/bitmap.h>
+#include <wx/icon.h>
 #include <wx/iconbndl.h>
 
 namespace quillmark::ui {
 
-// The 48 by 48 picture.
-wxBitmap MainFrameBitmap();
-// The window icons: the picture and smaller sizes made from it.
+// The window icons, for the caption and the taskbar.
 wxIconBundle MainFrameIcons();
+// The icon drawn at size by size pixels.
+wxIcon MainFrameIcon(int size);
 
 }  // namespace quillmark::ui

@@ -2,47 +2,17 @@
 
 #include <algorithm>
 #include <cstring>
-#include <cwchar>
 #include <exception>
 #include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
 
+#include "ui/collation_key.h"
 #include "ui/text_convert.h"
 
 namespace quillmark::ui {
 namespace {
-
-// The locale's wide collation keys are long (some 70 weights of 4 bytes for a name
-// of 15 letters under zh_CN.UTF-8), and at a million names both their memory and
-// their comparisons cost more than the sort itself. Each weight is therefore packed
-// into 1 to 5 bytes by a code whose first byte gives its length and whose byte order
-// is the order of the weights; memcmp of two packed keys then orders them exactly as
-// wcscmp orders the wide keys, in well under half the room.
-constexpr std::uint32_t kTwoByteBase = 0x80;
-constexpr std::uint32_t kThreeByteBase = kTwoByteBase + 0x4000;
-constexpr std::uint32_t kFiveByteBase = kThreeByteBase + 0x3F0000;
-constexpr std::size_t kMostBytesPerWeight = 5;
-
-unsigned char* PackWeight(std::uint32_t weight, unsigned char* out) {
-    if (weight < kTwoByteBase) {
-        *out++ = static_cast<unsigned char>(weight);
-    } else if (weight < kThreeByteBase) {
-        const std::uint32_t w = weight - kTwoByteBase;  // 14 bits
-        *out++ = static_cast<unsigned char>(0x80 | (w >> 8));
-        *out++ = static_cast<unsigned char>(w);
-    } else if (weight < kFiveByteBase) {
-        const std::uint32_t w = weight - kThreeByteBase;  // below 0x3F0000
-        *out++ = static_cast<unsigned char>(0xC0 + (w >> 16));
-        *out++ = static_cast<unsigned char>(w >> 8);
-        *out++ = static_cast<unsigned char>(w);
-    } else {
-        *out++ = 0xFF;
-        for (int shift = 24; shift >= 0; shift -= 8) *out++ = static_cast<unsigned char>(weight >> shift);
-    }
-    return out;
-}
 
 // One name's packed key and the name's index, sorted as one small record so that
 // a comparison reaches the key bytes without going through another table.
@@ -91,21 +61,13 @@ struct KeyOrder {
 void SortShare(const FileNameList& names, std::size_t from, std::size_t to, KeyArena& arena,
                std::vector<KeyEntry>& entries) {
     entries.reserve(to - from);
-    std::wstring wide;
+    CollationKeyMaker maker;
     for (std::size_t i = from; i < to; ++i) {
-        const std::wstring text = DisplayText(names[i]);
-        wide.resize(std::max(wide.size(), text.size() * 8 + 16));
-        std::size_t length = std::wcsxfrm(wide.data(), text.c_str(), wide.size());
-        if (length >= wide.size()) {
-            wide.resize(length + 1);
-            length = std::wcsxfrm(wide.data(), text.c_str(), wide.size());
-        }
-        unsigned char* const begin = arena.Room(length * kMostBytesPerWeight);
-        unsigned char* end = begin;
-        for (std::size_t k = 0; k < length; ++k) end = PackWeight(static_cast<std::uint32_t>(wide[k]), end);
-        const auto size = static_cast<std::size_t>(end - begin);
-        arena.Use(size);
-        entries.push_back({begin, static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(i)});
+        const std::string_view key = maker.KeyOf(DisplayText(names[i]));
+        unsigned char* const begin = arena.Room(key.size());
+        std::memcpy(begin, key.data(), key.size());
+        arena.Use(key.size());
+        entries.push_back({begin, static_cast<std::uint32_t>(key.size()), static_cast<std::uint32_t>(i)});
     }
     std::sort(entries.begin(), entries.end(), KeyOrder{names});
 }

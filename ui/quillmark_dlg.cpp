@@ -95,6 +95,7 @@ wxBEGIN_EVENT_TABLE(CQuillmarkDlg, wxDialog)
     EVT_INIT_DIALOG(CQuillmarkDlg::OnInitDialog)
     EVT_CONTEXT_MENU(CQuillmarkDlg::OnContextMenu)
     EVT_CHAR_HOOK(CQuillmarkDlg::OnCharHook)
+    EVT_CLOSE(CQuillmarkDlg::OnClose)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -262,6 +263,10 @@ void CQuillmarkDlg::OnContextMenu(wxContextMenuEvent& event) {
 }
 
 void CQuillmarkDlg::OnCharHook(wxKeyEvent& event) {
+    // Keys that arrive while a pass runs are dropped: on Windows the toolkit's
+    // keyboard hook delivers them from inside the pass, as soon as the pass takes
+    // them off the queue to throw them away.
+    if (m_passRunning) return;
     const int key = event.GetKeyCode();
     const bool plain = event.GetModifiers() == wxMOD_NONE;
     if (plain && key == WXK_ESCAPE) {
@@ -278,6 +283,16 @@ void CQuillmarkDlg::OnCharHook(wxKeyEvent& event) {
             ProcessWindowEvent(click);
             return;
         }
+    }
+    event.Skip();
+}
+
+void CQuillmarkDlg::OnClose(wxCloseEvent& event) {
+    // A close that reaches the window during a pass (the taskbar's Close, say)
+    // would end the dialog under the pass; it is dropped like other input.
+    if (m_passRunning && event.CanVeto()) {
+        event.Veto();
+        return;
     }
     event.Skip();
 }
@@ -321,6 +336,8 @@ RenameParams CQuillmarkDlg::ReadRenameParams() const {
 }
 
 void CQuillmarkDlg::OnBnClickedStart() {
+    // Never a pass inside a pass: it would rebuild m_fileNames under the one running.
+    if (m_passRunning) return;
     if (m_folderPath.empty()) {
         ShowMessage(L"请选择文件夹", L"提示");
         return;
@@ -330,6 +347,8 @@ void CQuillmarkDlg::OnBnClickedStart() {
         EnableRunInputs(false);
         m_startButton->SetLabel(kStopLabel);
         const RenameParams params = ReadRenameParams();
+        // From here until the input that waited during the pass has been dropped.
+        m_passRunning = true;
         // Show the locked window before the pass; input that waits already is
         // dropped, as is everything the user does until the pass is over.
         ui::RepaintDroppingInput();
@@ -338,6 +357,7 @@ void CQuillmarkDlg::OnBnClickedStart() {
         quillmark::RunBatch(m_folderPath, m_fileNames, params, *this);
         EndRun();
         ui::RepaintDroppingInput();
+        m_passRunning = false;
     } else if (label == kStopLabel) {
         EnableRunInputs(true);
         m_startButton->SetLabel(kStartLabel);

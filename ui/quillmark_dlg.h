@@ -74,6 +74,7 @@ private:
     void OnSysCommandMenu(wxCommandEvent& event);
     void OnContextMenu(wxContextMenuEvent& event);
     void OnCharHook(wxKeyEvent& event);
+    void OnClose(wxCloseEvent& event);
     void OnStartClicked(wxCommandEvent&) { OnBnClickedStart(); }
     void OnModeDeleteClicked(wxCommandEvent&) { OnBnClickedModeDelete(); }
     void OnModeInsertClicked(wxCommandEvent&) { OnBnClickedModeInsert(); }
@@ -107,6 +108,8 @@ private:
     wxTextCtrl* m_seqExtensionEdit = nullptr;
 
     bool m_aboutInContextMenu = false;
+    // True while a pass runs inside OnBnClickedStart.
+    bool m_passRunning = false;
     std::chrono::steady_clock::time_point m_lastRepaint;
     // The last progress reported during a pass (file number, count); 0 before the first.
     std::pair<std::int32_t, std::int32_t> m_shownProgress{0, 0};

@@ -5,9 +5,10 @@
 
 namespace quillmark::ui {
 
-// Appends a separator and the item to the window's system menu. False where the
-// platform gives programs no access to that menu; the item then belongs in the
-// window's context menu.
+// Appends a separator and the item to the window's system menu. On Windows the
+// item's text is the program's string resource, and `text` the same words for the
+// platforms that keep no string resources. False where the platform gives programs
+// no access to that menu; the item then belongs in the window's context menu.
 bool AppendToSystemMenu(wxTopLevelWindow& window, int command, const wxString& text);
 
 }  // namespace quillmark::ui

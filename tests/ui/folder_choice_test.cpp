@@ -23,15 +23,20 @@ TEST_F(FolderChoice, ACancelledPickerChangesNothing) {
 }
 
 TEST_F(FolderChoice, ShowsThePathWithOneSeparatorAppended) {
+#if defined(_WIN32)
+    const std::u16string separator = u"\\", root = u"C:\\";
+#else
+    const std::u16string separator = u"/", root = u"/";
+#endif
     TempFolder folder;
     ChooseFolder(folder);
-    const std::string path = folder.path().string();
-    EXPECT_EQ(Text(IDC_FOLDER_PATH), path + "/");
-    EXPECT_EQ(m_dialog->folderPath(), EngineName(folder.path()) + u"/");
+    EXPECT_EQ(m_dialog->folderPath(), EngineName(folder.path()) + separator);
+    EXPECT_EQ(Text(IDC_FOLDER_PATH), Utf8(ui::ToWx(m_dialog->folderPath())));
 
-    ChooseFolder(u"/");
-    EXPECT_EQ(Text(IDC_FOLDER_PATH), "//");
-    EXPECT_EQ(m_dialog->folderPath(), u"//");
+    // A root keeps its own separator and gets a second one.
+    ChooseFolder(root);
+    EXPECT_EQ(m_dialog->folderPath(), root + separator);
+    EXPECT_EQ(Text(IDC_FOLDER_PATH), Utf8(ui::ToWx(root + separator)));
 }
 
 TEST_F(FolderChoice, ListsTheFilesSortedWithTheirCount) {
@@ -60,15 +65,24 @@ TEST_F(FolderChoice, EmptyFoldersAndFoldersOfFoldersCountZero) {
     }
 }
 
-TEST_F(FolderChoice, ANameThatIsNotUtf8IsShownAndKept) {
+TEST_F(FolderChoice, ANameThatIsNotValidTextIsShownAndKept) {
     TempFolder folder;
+#if defined(_WIN32)
+    // A lone surrogate, which NTFS stores as it is.
+    const std::u16string odd = u"caf\xD800.txt";
+    folder.AddFile(odd);
+    if (!folder.Has(odd)) GTEST_SKIP() << "this file system cannot hold a name that is not valid UTF-16";
+#else
+    // A byte that is not UTF-8, kept as the lone unit U+DC00 + byte.
     std::ofstream(folder.path() / "caf\xE9.txt") << "x";
+    const std::u16string odd = u"caf\xDCE9.txt";
+#endif
     folder.AddFile(u"报告.txt");
     ChooseFolder(folder);
     EXPECT_EQ(ListRows(), (std::vector<std::string>{"caf\xEF\xBF\xBD.txt", "报告.txt"}));
     EXPECT_EQ(m_dialog->fileNames().size(), 2u);
     bool kept = false;
-    for (const auto& name : m_dialog->fileNames()) kept = kept || name == u"caf\xDCE9.txt";
+    for (const auto& name : m_dialog->fileNames()) kept = kept || name == odd;
     EXPECT_TRUE(kept);
 }
 

@@ -1,5 +1,6 @@
-// The file list's order against a plain sort by the locale's wide collation keys,
-// ties by code units, under locales with real collation and under the C locale.
+// The file list's order against a plain sort by the locale's collation, ties by code
+// units: on Linux by the C library's wide keys under locales with real collation and
+// under the C locale, on Windows by the system's comparison in the user's locale.
 // (The keys, not wcscoll: the C library's wcscoll and wcsxfrm disagree on some names
 // that differ only in punctuation, ".0hidd.en" and "0.hi dden" under zh_CN.UTF-8.)
 #include <gtest/gtest.h>
@@ -12,12 +13,41 @@
 #include <string>
 #include <vector>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include "ui/name_collation.h"
 #include "ui/text_convert.h"
 
 namespace quillmark::testing {
 namespace {
 
+#if defined(_WIN32)
+// The order of a sorted list box: the user's locale, letter case ignored, compared
+// by the system name by name (not through sort keys, as the list does).
+std::vector<std::uint32_t> ReferenceOrder(const FileNameList& names) {
+    std::vector<std::wstring> texts;
+    for (const auto& name : names) texts.push_back(ui::DisplayText(name));
+    std::vector<std::uint32_t> order(names.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const int byLocale = CompareStringEx(LOCALE_NAME_USER_DEFAULT, NORM_IGNORECASE, texts[a].c_str(), -1,
+                                             texts[b].c_str(), -1, nullptr, nullptr, 0);
+        if (byLocale != CSTR_EQUAL) return byLocale == CSTR_LESS_THAN;
+        return names[a] < names[b];
+    });
+    return order;
+}
+
+// The system's collation is the user's; there is no other locale to set.
+class CollateLocale {
+public:
+    explicit CollateLocale(const char*) {}
+    bool set() const { return true; }
+};
+const char* const kLocales[] = {"the user's locale"};
+#else
 // Sets LC_COLLATE for the life of the object; false when the locale is missing.
 class CollateLocale {
 public:
@@ -51,6 +81,9 @@ std::vector<std::uint32_t> ReferenceOrder(const FileNameList& names) {
     return order;
 }
 
+const char* const kLocales[] = {"zh_CN.UTF-8", "en_US.UTF-8", "C"};
+#endif
+
 // Names that collate alike or close: case, accents, width, Chinese, digits, marks,
 // units that are not valid UTF-16 (all shown as U+FFFD, told apart by code units),
 // characters beyond the basic plane, and a long name.
@@ -80,7 +113,7 @@ FileNameList ManyNames() {
 }
 
 TEST(NameCollation, FollowsTheLocaleWithTiesByCodeUnits) {
-    for (const char* locale : {"zh_CN.UTF-8", "en_US.UTF-8", "C"}) {
+    for (const char* locale : kLocales) {
         SCOPED_TRACE(locale);
         CollateLocale collate(locale);
         if (!collate.set()) {

@@ -154,5 +154,36 @@ TEST_F(RunControl, AClickDuringAPassIsDroppedNotRunAfterIt) {
     EXPECT_EQ(m_opened.size(), 1u);
 }
 
+TEST_F(RunControl, KeysPressedDuringAPassNeitherStartAnotherNorClose) {
+    TempFolder folder;
+    for (const char16_t* name : {u"a", u"b", u"c"}) folder.AddFile(name);
+    ChooseFolder(folder);
+    ChooseMode(IDC_MODE_INSERT);
+    Type(IDC_INSERT_TEXT, L"x");
+    Type(IDC_INSERT_POSITION, L"1");
+    FocusForTyping(Control(IDC_INSERT_TEXT));
+    // Whether the keys reached the window while the pass ran (they do on Windows,
+    // through the toolkit's keyboard hook); either way they must do nothing.
+    int keysDuringPass = 0;
+    m_dialog->Bind(wxEVT_CHAR_HOOK, [&](wxKeyEvent& event) {
+        if (Text(IDOK) == "停止执行") ++keysDuringPass;
+        event.Skip();
+    });
+
+    // Real key presses that wait in the queue when the pass starts.
+    wxUIActionSimulator simulator;
+    simulator.Char(WXK_RETURN);
+    simulator.Char(WXK_ESCAPE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    m_dialog->OnBnClickedStart();
+    Pump(500);
+
+    std::printf("keys seen by the window during the pass: %d\n", keysDuringPass);
+    EXPECT_EQ(folder.Entries(), (std::vector<std::u16string>{u"xa", u"xb", u"xc"}));
+    EXPECT_EQ(m_opened.size(), 1u);
+    EXPECT_TRUE(m_dialog->IsShown());
+    EXPECT_EQ(Text(IDOK), "开始执行");
+}
+
 }  // namespace
 }  // namespace quillmark::testing

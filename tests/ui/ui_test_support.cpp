@@ -1,6 +1,5 @@
 #include "tests/ui/ui_test_support.h"
 
-#include <gtk/gtk.h>
 #include <wx/evtloop.h>
 #include <wx/uilocale.h>
 
@@ -19,14 +18,6 @@ int g_realDialogs = 0;
 AllowRealDialogs::AllowRealDialogs() { ++g_realDialogs; }
 AllowRealDialogs::~AllowRealDialogs() { --g_realDialogs; }
 bool RealDialogsAllowed() { return g_realDialogs > 0; }
-
-void FocusForTyping(wxWindow* window) {
-    GtkWidget* top = window->GetParent() ? wxGetTopLevelParent(window)->GetHandle() : window->GetHandle();
-    gdk_window_focus(gtk_widget_get_window(top), GDK_CURRENT_TIME);
-    Pump(100);
-    window->SetFocus();
-    Pump(100);
-}
 
 void Pump(int milliseconds) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);

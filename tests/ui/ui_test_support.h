@@ -67,6 +67,10 @@ bool RealDialogsAllowed();
 // so that simulated keys reach it even without a window manager.
 void FocusForTyping(wxWindow* window);
 
+// Writes a picture of the window as the screen shows it, to the file name with the
+// extension of the platform's picture format added; the file written, or empty.
+wxString CaptureWindow(wxWindow* window, const wxString& fileWithoutExtension);
+
 // Handles every waiting event, and keeps doing so for a little while.
 void Pump(int milliseconds = 0);
 

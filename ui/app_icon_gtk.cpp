@@ -1,5 +1,6 @@
 #include "ui/app_icon.h"
 
+#include <wx/bitmap.h>
 #include <wx/image.h>
 #include <wx/mstream.h>
 
@@ -14,19 +15,24 @@ wxImage MainFrameImage() {
     return wxImage(stream, wxBITMAP_TYPE_PNG);
 }
 
+wxIcon IconOf(const wxImage& image, int size) {
+    wxIcon icon;
+    if (image.IsOk()) {
+        icon.CopyFromBitmap(
+            wxBitmap(image.GetWidth() == size ? image : image.Scale(size, size, wxIMAGE_QUALITY_HIGH)));
+    }
+    return icon;
+}
+
 }  // namespace
 
-wxBitmap MainFrameBitmap() { return wxBitmap(MainFrameImage()); }
+wxIcon MainFrameIcon(int size) { return IconOf(MainFrameImage(), size); }
 
 wxIconBundle MainFrameIcons() {
     wxIconBundle icons;
     const wxImage image = MainFrameImage();
     if (!image.IsOk()) return icons;
-    for (int size : {16, 24, 32, 48}) {
-        wxIcon icon;
-        icon.CopyFromBitmap(wxBitmap(size == 48 ? image : image.Scale(size, size, wxIMAGE_QUALITY_HIGH)));
-        icons.AddIcon(icon);
-    }
+    for (int size : {16, 24, 32, 48}) icons.AddIcon(IconOf(image, size));
     return icons;
 }
 

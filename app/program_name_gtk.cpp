@@ -1,5 +1,0 @@
-#include "app/program_name.h"
-
-#include <glib.h>
-
-void SetProgramName(const char* name) { g_set_prgname(name); }

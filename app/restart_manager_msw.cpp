@@ -1,0 +1,5 @@
+#include "app/restart_manager.h"
+
+#include <windows.h>
+
+bool RegisterForRestart() { return SUCCEEDED(RegisterApplicationRestart(nullptr, 0)); }

@@ -1,0 +1,160 @@
+// What only the Windows build has: the system menu's About item, the layered
+// window, the icons and the executable's resources, the restart registration.
+#include <windows.h>
+
+#include <string>
+
+#include "app/about_dlg.h"
+#include "app/restart_manager.h"
+#include "quillmark_version.h"
+#include "tests/ui/ui_test_support.h"
+
+namespace quillmark::testing {
+namespace {
+
+using WindowsWindow = MainWindowTest;
+
+HWND Handle(wxWindow* window) { return static_cast<HWND>(window->GetHandle()); }
+
+std::wstring MenuItemText(HMENU menu, int position) {
+    wchar_t text[128] = {};
+    GetMenuStringW(menu, static_cast<UINT>(position), text, 128, MF_BYPOSITION);
+    return text;
+}
+
+TEST_F(WindowsWindow, TheSystemMenuEndsWithTheAboutItemThatOpensTheBox) {
+    HMENU menu = GetSystemMenu(Handle(m_dialog), FALSE);
+    ASSERT_NE(menu, nullptr);
+    const int count = GetMenuItemCount(menu);
+    ASSERT_GE(count, 2);
+    EXPECT_EQ(GetMenuState(menu, static_cast<UINT>(count - 2), MF_BYPOSITION) & MF_SEPARATOR, MF_SEPARATOR);
+    EXPECT_EQ(MenuItemText(menu, count - 1), L"关于 Quillmark(&A)...");
+    EXPECT_EQ(GetMenuItemID(menu, count - 1), 0x0010u);
+    // One item, however often the window was initialised.
+    int aboutItems = 0;
+    for (int i = 0; i < count; ++i) aboutItems += GetMenuItemID(menu, i) == 0x0010u;
+    EXPECT_EQ(aboutItems, 1);
+
+    // The system's own command message, with the low four bits that are the system's.
+    for (WPARAM command : {0x0010, 0x001F}) {
+        wxTEST_DIALOG(SendMessageW(Handle(m_dialog), WM_SYSCOMMAND, command, 0), wxExpectModal<CAboutDlg>(wxID_OK));
+    }
+    EXPECT_TRUE(m_dialog->IsShown());
+}
+
+TEST_F(WindowsWindow, IsLayeredWithOpacity230AndCarriesTheProgramIcon) {
+    EXPECT_NE(GetWindowLongW(Handle(m_dialog), GWL_EXSTYLE) & WS_EX_LAYERED, 0);
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    ASSERT_TRUE(GetLayeredWindowAttributes(Handle(m_dialog), nullptr, &alpha, &flags));
+    EXPECT_EQ(alpha, 230);
+    EXPECT_EQ(flags & LWA_ALPHA, static_cast<DWORD>(LWA_ALPHA));
+    for (WPARAM which : {ICON_BIG, ICON_SMALL}) {
+        EXPECT_NE(SendMessageW(Handle(m_dialog), WM_GETICON, which, 0), 0) << which;
+    }
+}
+
+// The program's own file, opened for its resources only.
+class ProgramResources : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_path = wxString::FromUTF8(QUILLMARK_WINDOW_PROGRAM).ToStdWstring();
+        m_module = LoadLibraryExW(m_path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        ASSERT_NE(m_module, nullptr) << QUILLMARK_WINDOW_PROGRAM;
+    }
+    void TearDown() override {
+        if (m_module != nullptr) FreeLibrary(m_module);
+    }
+    std::string Resource(LPCWSTR type, LPCWSTR name, WORD language) const {
+        HRSRC found = FindResourceExW(m_module, type, name, language);
+        if (found == nullptr) return {};
+        const auto* data = static_cast<const char*>(LockResource(LoadResource(m_module, found)));
+        return std::string(data, SizeofResource(m_module, found));
+    }
+
+    std::wstring m_path;
+    HMODULE m_module = nullptr;
+};
+
+const WORD kChinesePrc = MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED);
+
+TEST_F(ProgramResources, VersionBlockNamesTheProductAndItsVersion) {
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(m_path.c_str(), &ignored);
+    ASSERT_GT(size, 0u);
+    std::string block(size, '\0');
+    ASSERT_TRUE(GetFileVersionInfoW(m_path.c_str(), 0, size, block.data()));
+
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    const DWORD ms = MAKELONG(QUILLMARK_VERSION_MINOR, QUILLMARK_VERSION_MAJOR);
+    const DWORD ls = MAKELONG(QUILLMARK_VERSION_TWEAK, QUILLMARK_VERSION_PATCH);
+    EXPECT_EQ(fixed->dwFileVersionMS, ms);
+    EXPECT_EQ(fixed->dwFileVersionLS, ls);
+    EXPECT_EQ(fixed->dwProductVersionMS, ms);
+    EXPECT_EQ(fixed->dwProductVersionLS, ls);
+    EXPECT_EQ(fixed->dwFileFlags, 0u);
+    EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
+
+    WORD* translation = nullptr;
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length));
+    EXPECT_EQ(translation[0], 0x0804);
+    EXPECT_EQ(translation[1], 1200);
+
+    const std::wstring version = wxString(QUILLMARK_VERSION_STRING).ToStdWstring();
+    const std::pair<const wchar_t*, std::wstring> strings[] = {
+        {L"FileDescription", L"Quillmark"}, {L"ProductName", L"Quillmark"}, {L"FileVersion", version},
+        {L"ProductVersion", version},       {L"InternalName", L"brightfold.exe"},
+        {L"OriginalFilename", L"brightfold.exe"}, {L"CompanyName", L"Brightfold（www.brightfold.example）"},
+    };
+    for (const auto& [key, expected] : strings) {
+        wchar_t* value = nullptr;
+        const std::wstring path = std::wstring(L"\\StringFileInfo\\080404b0\\") + key;
+        ASSERT_TRUE(VerQueryValueW(block.data(), path.c_str(), reinterpret_cast<void**>(&value), &length))
+            << wxString(key).utf8_string();
+        EXPECT_EQ(std::wstring(value), expected) << wxString(key).utf8_string();
+    }
+}
+
+TEST_F(ProgramResources, ManifestIconAndStringAreInPlace) {
+    const std::string manifest =
+        Resource(RT_MANIFEST, MAKEINTRESOURCEW(1), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+    ASSERT_FALSE(manifest.empty());
+    for (const char* part : {"Microsoft.Windows.Common-Controls", "version=\"6.0.0.0\"", "level=\"asInvoker\"",
+                             "uiAccess=\"false\"", ">true</dpiAware>"}) {
+        EXPECT_NE(manifest.find(part), std::string::npos) << part;
+    }
+
+    // One picture, 48 by 48 with 32 bits per pixel.
+    const std::string group = Resource(RT_GROUP_ICON, MAKEINTRESOURCEW(128), kChinesePrc);
+    ASSERT_GE(group.size(), 6u + 14u);
+    const auto* header = reinterpret_cast<const WORD*>(group.data());
+    EXPECT_EQ(header[2], 1) << "images in the group";
+    const auto* entry = reinterpret_cast<const unsigned char*>(group.data() + 6);
+    EXPECT_EQ(entry[0], 48);
+    EXPECT_EQ(entry[1], 48);
+    EXPECT_EQ(*reinterpret_cast<const WORD*>(entry + 6), 32) << "bits per pixel";
+
+    wchar_t text[64] = {};
+    EXPECT_GT(LoadStringW(m_module, 101, text, 64), 0);
+    EXPECT_EQ(std::wstring(text), L"关于 Quillmark(&A)...");
+}
+
+TEST(RestartManager, RegistersForRestartOnlyWithNoCommandLine) {
+    ASSERT_TRUE(RegisterForRestart());
+    wchar_t commandLine[RESTART_MAX_CMD_LINE] = {};
+    DWORD size = RESTART_MAX_CMD_LINE;
+    DWORD flags = 0xFFFF;
+    const HRESULT read = GetApplicationRestartSettings(GetCurrentProcess(), commandLine, &size, &flags);
+    if (FAILED(read) && RunningUnderWine()) {
+        GTEST_SKIP() << "Wine accepts the registration but keeps nothing to read back (GetApplicationRestartSettings "
+                        "returns 0x" << std::hex << static_cast<unsigned long>(read) << ")";
+    }
+    ASSERT_TRUE(SUCCEEDED(read));
+    EXPECT_EQ(flags, 0u);
+    EXPECT_EQ(std::wstring(commandLine), L"");
+}
+
+}  // namespace
+}  // namespace quillmark::testing
