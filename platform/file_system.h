@@ -34,6 +34,8 @@ using EntryVisitor = std::function<void(std::u16string&& name, bool isDirectory)
 
 // Reports every entry of the folder except "." and "..", in the order the system
 // gives them. A read error ends the search quietly, keeping what was reported.
+// On POSIX the working names of a rename under way, or cut short by a kill, are
+// not reported, so that no pass renames them (see FileRenamer).
 bool SearchDirectory(std::u16string_view folderPath, const EntryVisitor& visit);
 
 // The outcome of one rename: cause none on success; otherwise the cause and the
@@ -57,7 +59,9 @@ public:
     virtual RenameResult Rename(const std::u16string& from, const std::u16string& to);
 
     // How the POSIX implementation renames without replacing; exposed for tests.
-    enum class Method { noReplaceFlag, linkThenUnlink, checkThenRename };
+    // reserveThenReplace: the file system refuses the no-replace flag, so the new
+    // name is first created empty and exclusively, then replaced by the file.
+    enum class Method { noReplaceFlag, reserveThenReplace };
     Method method() const { return m_method; }
     void ForceMethodForTesting(Method method) { m_method = method; }
 
@@ -88,6 +92,22 @@ FolderIdentity IdentifyFolder(std::u16string_view path);
 
 // Whether an entry exists at exactly this path; a link counts as itself, dangling or not.
 bool EntryExists(std::u16string_view path);
+
+#if !defined(_WIN32)
+// The name with every letter in one case (Unicode simple case folding), as a file
+// system that ignores letter case compares names. Bytes outside UTF-8 stay as they are.
+std::string FoldLetterCase(std::string_view name);
+
+// Whether the file system says that the last name of the path is too long, asked by
+// looking it up: it counts in its own unit (FUSE drivers of exFAT and NTFS count
+// UTF-16 units, most Linux file systems bytes).
+bool NameTooLong(std::u16string_view path);
+
+// How the file system compares the names of a folder, where the mount's type or the
+// folder's casefold flag tells; unknown elsewhere (most FUSE mounts).
+enum class LetterCaseRule { exact, ignored, unknown };
+LetterCaseRule FolderLetterCase(std::u16string_view folderPath);
+#endif
 
 }  // namespace quillmark::platform
 

@@ -1,17 +1,29 @@
-// POSIX directory search and no-replace rename.
+// POSIX directory search and no-replace rename, with the mending of renames that a
+// kill cut short.
 #include "platform/file_system.h"
 #include "platform/posix/system_calls.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <stdio.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <set>
+#include <vector>
 
 namespace quillmark::platform {
 namespace {
@@ -82,55 +94,49 @@ std::string ParentOf(std::string_view path) {
     return std::string(path.substr(0, slash + 1));
 }
 
-bool DifferAtMostInLetterCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x == y) continue;
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y) return false;
+RenameResult Failure(int code, const std::string& from) { return {CauseOf(code, from), code}; }
+
+// The working names of a rename that changes only the letter case of a name:
+// ".quillmark-" + 16 hex digits + ".rec" for the record of the two names, and the
+// same + ".tmp" for the file between its two names. Nothing else is ever given
+// such a name, so the listing leaves them out and the mending touches only them.
+constexpr std::string_view kWorkPrefix = ".quillmark-";
+constexpr std::size_t kTokenDigits = 16;
+constexpr std::string_view kRecordSuffix = ".rec";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
+enum class WorkingName { none, record, temporary };
+
+WorkingName KindOfName(std::string_view name) {
+    if (name.size() != kWorkPrefix.size() + kTokenDigits + 4 || !name.starts_with(kWorkPrefix)) return WorkingName::none;
+    for (char digit : name.substr(kWorkPrefix.size(), kTokenDigits)) {
+        if (!((digit >= '0' && digit <= '9') || (digit >= 'a' && digit <= 'f'))) return WorkingName::none;
     }
-    return true;
+    const std::string_view suffix = name.substr(kWorkPrefix.size() + kTokenDigits);
+    if (suffix == kRecordSuffix) return WorkingName::record;
+    if (suffix == kTemporarySuffix) return WorkingName::temporary;
+    return WorkingName::none;
 }
 
-bool FolderHoldsExactName(const std::string& folder, std::string_view name) {
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) return false;
-    bool found = false;
-    while (const dirent* entry = readdir(dir)) {
-        if (name == entry->d_name) {
-            found = true;
-            break;
-        }
-    }
-    closedir(dir);
+// Folders whose listing showed a record left behind; the next pass there mends
+// them before its first rename. The window and the terminal both list a folder
+// before they rename in it, and only a pass changes anything, so a preview never does.
+std::mutex g_pendingMutex;
+std::set<std::string> g_pendingFolders;
+std::atomic<bool> g_anyPending{false};
+
+void NotePendingFolder(std::string folder) {
+    std::lock_guard lock(g_pendingMutex);
+    g_pendingFolders.insert(std::move(folder));
+    g_anyPending = true;
+}
+
+bool TakePendingFolder(const std::string& folder) {
+    std::lock_guard lock(g_pendingMutex);
+    const bool found = g_pendingFolders.erase(folder) > 0;
+    g_anyPending = !g_pendingFolders.empty();
     return found;
 }
-
-// Called when the target seemed to exist. Windows renames a file to its own name
-// and changes the letter case of a name in place, and users expect the same here:
-// when the target is the very file being renamed, under its exact name or under a
-// name that differs only in letter case on a case-insensitive file system, the
-// rename is done (or is nothing to do) instead of refused.
-bool TargetIsSourceItself(const std::string& from, const std::string& to, bool& renameInPlace) {
-    renameInPlace = false;
-    struct stat source {}, target {};
-    if (lstat(from.c_str(), &source) != 0 || lstat(to.c_str(), &target) != 0) return false;
-    if (source.st_dev != target.st_dev || source.st_ino != target.st_ino) return false;
-    if (from == to) return true;
-    if (ParentOf(from) != ParentOf(to)) return false;
-    std::string_view fromName = LastComponent(from), toName = LastComponent(to);
-    if (!DifferAtMostInLetterCase(fromName, toName)) return false;
-    // A second hard link that really carries the new name is another entry, not
-    // this one seen through a case-insensitive lookup.
-    if (source.st_nlink > 1 && FolderHoldsExactName(ParentOf(to), toName)) return false;
-    renameInPlace = true;
-    return true;
-}
-
-RenameResult Failure(int code, const std::string& from) { return {CauseOf(code, from), code}; }
 
 }  // namespace
 
@@ -139,14 +145,21 @@ bool SearchDirectory(std::u16string_view folderPath, const EntryVisitor& visit) 
     DIR* dir = opendir(path.c_str());
     if (dir == nullptr) return false;
     int fd = dirfd(dir);
+    bool sawRecord = false;
     for (;;) {
         errno = 0;
         const dirent* entry = readdir(dir);
         if (entry == nullptr) break;  // the end, or a read error: keep what was found
         if (IsDots(entry->d_name)) continue;
+        if (entry->d_name[0] == '.' && entry->d_name[1] == 'q') {
+            const WorkingName kind = KindOfName(entry->d_name);
+            if (kind == WorkingName::record) sawRecord = true;
+            if (kind != WorkingName::none) continue;
+        }
         visit(DecodeName(entry->d_name), EntryIsDirectory(fd, entry));
     }
     closedir(dir);
+    if (sawRecord) NotePendingFolder(path);
     return true;
 }
 
@@ -160,7 +173,7 @@ int RealRenameat2(int oldFolder, const char* oldPath, int newFolder, const char*
     return ::renameat2(oldFolder, oldPath, newFolder, newPath, flags);
 }
 
-const SystemCalls kRealCalls{RealRenameat2, ::link, ::unlink, ::rename, ::geteuid};
+const SystemCalls kRealCalls{RealRenameat2, ::mknod, ::unlink, ::rename};
 const SystemCalls* g_calls = &kRealCalls;
 
 }  // namespace
@@ -174,42 +187,219 @@ void SetSystemCallsForTesting(const SystemCalls* calls) { g_calls = calls != nul
 namespace {
 
 using posix::Calls;
+using Method = FileRenamer::Method;
 
-// Whether an EPERM from link() speaks for the file system rather than for this
-// file: the kernel's protection of hard links refuses links to files of other
-// users, which says nothing about the next file of the pass.
-bool LinkRefusalIsTheFileSystems(const std::string& from) {
-    const uid_t user = Calls().geteuid();
-    struct stat info {};
-    return user == 0 || (lstat(from.c_str(), &info) == 0 && info.st_uid == user);
+// Where the file system refuses the no-replace flag (FUSE drivers, NFS), the new
+// name is reserved first: created empty, exclusively, by the file system itself,
+// which fails when any entry holds the name, whoever made it and however the
+// name is spelled on a file system that ignores case. The file then replaces
+// that placeholder, which only this rename knows of, in one rename(2).
+//
+// Why this and nothing weaker: a check followed by rename(2) replaces whatever
+// another program or another copy of this one creates in between, and both
+// copies then report success over a lost file. A hard link followed by unlink is
+// exclusive too, but exFAT and FAT have no links, and a kill between the two
+// steps leaves the file under two names. With a reservation, a kill at any
+// moment leaves the file under exactly one name, its old or its new; at worst an
+// empty placeholder under the new name, which the mending cannot tell from an
+// empty file of the user's and so leaves alone. The one program that can still
+// lose a file here is one that itself replaces names: it could replace the
+// placeholder in the instant before the file does, as it could replace the file
+// an instant later.
+//
+// mknod asks for nothing but the name (no open file, so nothing to flush or
+// release on a FUSE mount); where a file system takes no mknod, an exclusive
+// open does the same.
+int Reserve(const std::string& path) {
+    if (Calls().mknod(path.c_str(), S_IFREG | 0600, 0) == 0) return 0;
+    if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    close(fd);
+    return 0;
 }
 
-// Moves a to b unless b exists, with the flag where the file system takes it.
-int MoveWithoutReplacing(const std::string& a, const std::string& b) {
+int MoveByReservation(const std::string& a, const std::string& b) {
+    if (Reserve(b) != 0) return -1;
+    if (Calls().rename(a.c_str(), b.c_str()) == 0) return 0;
+    const int code = errno;
+    Calls().unlink(b.c_str());  // the placeholder, which nothing else can have taken
+    errno = code;
+    return -1;
+}
+
+// Moves a to b unless b exists, by the given method, or by the flag with the
+// reservation behind it when the flag is refused.
+int MoveWithoutReplacing(const std::string& a, const std::string& b, Method method) {
+    if (method == Method::reserveThenReplace) return MoveByReservation(a, b);
     if (Calls().renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL) return -1;
-    struct stat info {};
-    if (lstat(b.c_str(), &info) == 0) {
-        errno = EEXIST;
-        return -1;
-    }
-    return Calls().rename(a.c_str(), b.c_str());
+    return MoveByReservation(a, b);
 }
 
-// Renames through a fresh name in the same folder. A case-insensitive file system
-// finds the old entry under the new name, and the kernel treats a rename between
-// two names of one entry as done without changing anything.
-RenameResult RenameThroughTemporaryName(const std::string& from, const std::string& to) {
-    static unsigned counter = 0;
-    const std::string temporary =
-        ParentOf(to) + ".quillmark-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-    if (MoveWithoutReplacing(from, temporary) != 0) return Failure(errno, from);
-    if (MoveWithoutReplacing(temporary, to) != 0) {
-        const int code = errno;
-        MoveWithoutReplacing(temporary, from);  // the file keeps its old name
+std::string RandomToken() {
+    static std::mutex mutex;
+    static std::mt19937_64 random{std::random_device{}() ^ (static_cast<std::uint64_t>(getpid()) << 32)};
+    std::uint64_t value = 0;
+    {
+        std::lock_guard lock(mutex);
+        value = random();
+    }
+    char digits[kTokenDigits + 1];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(value));
+    return digits;
+}
+
+// The folder's own lock (flock, which FUSE keeps in the kernel when the driver has
+// none): shared while a rename makes and locks its record, exclusive while a pass
+// mends the folder, so that the mending never meets a record not yet locked.
+class FolderLock {
+public:
+    FolderLock(const std::string& folder, int operation) {
+        m_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd >= 0) flock(m_fd, operation);
+    }
+    ~FolderLock() {
+        if (m_fd >= 0) close(m_fd);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+// A record: the old name, a zero, the new name, a zero, and the step reached:
+// 'b' before the file moves to its temporary name, 'c' once it has moved there
+// and the move to the new name (which may reserve that name) begins.
+constexpr char kBeforeMove = 'b';
+constexpr char kMovingOn = 'c';
+
+// Changes only the letter case of a name, through a temporary name of its own: a
+// file system that ignores case finds the file itself under the new name, so the
+// rename in one step is refused (no-replace) or does nothing at all (the kernel
+// takes two names of one entry as done). Whether the new name is only this file
+// is judged by the folder: once the file has left for the temporary name, the
+// new name is free or it is not. A record of both names, locked for as long as it
+// is needed, lets the next pass put the file back under one of them after a kill.
+RenameResult RenameLetterCase(const std::string& from, const std::string& to, Method method) {
+    const std::string folder = ParentOf(from);
+    const std::string oldName(LastComponent(from));
+    const std::string newName(LastComponent(to));
+    std::string token;
+    std::string record;
+    int recordFd = -1;
+    {
+        FolderLock shared(folder, LOCK_SH);
+        for (int attempt = 0; attempt < 8 && recordFd < 0; ++attempt) {
+            token = RandomToken();
+            record = folder + std::string(kWorkPrefix) + token + std::string(kRecordSuffix);
+            recordFd = open(record.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (recordFd < 0 && errno != EEXIST) break;
+        }
+        if (recordFd < 0) return Failure(errno, from);
+        flock(recordFd, LOCK_EX);
+    }
+    const auto dropRecord = [&] {
+        close(recordFd);  // before the unlink: FUSE keeps an open file that is unlinked under yet another name
+        unlink(record.c_str());
+    };
+    std::string content = oldName;
+    content.push_back('\0');
+    content.append(newName);
+    content.push_back('\0');
+    content.push_back(kBeforeMove);
+    if (write(recordFd, content.data(), content.size()) != static_cast<ssize_t>(content.size())) {
+        const int code = errno != 0 ? errno : ENOSPC;
+        dropRecord();
         return Failure(code, from);
     }
-    return {};
+
+    // The temporary name belongs to this record alone, so a plain rename can take it.
+    const std::string temporary = folder + std::string(kWorkPrefix) + token + std::string(kTemporarySuffix);
+    if (Calls().rename(from.c_str(), temporary.c_str()) != 0) {
+        const int code = errno;
+        dropRecord();
+        return Failure(code, from);
+    }
+    pwrite(recordFd, &kMovingOn, 1, static_cast<off_t>(content.size() - 1));
+    if (MoveWithoutReplacing(temporary, to, method) == 0) {
+        dropRecord();
+        return {};
+    }
+    const int code = errno;
+    if (MoveWithoutReplacing(temporary, from, method) == 0) {
+        dropRecord();
+        return Failure(code, from);
+    }
+    // Both names were taken in the meantime: the file stays under the temporary
+    // name, and the record lets the next pass in this folder try again.
+    close(recordFd);
+    NotePendingFolder(folder);
+    return Failure(code, from);
+}
+
+// Mends one record that no live pass holds: puts the file from the temporary name
+// under its new name, or under its old one, never replacing anything that is not
+// the pass's own placeholder; then drops the record. A record whose file cannot
+// go anywhere stays for a later pass.
+void MendRecord(const std::string& folder, const std::string& recordName) {
+    const std::string record = folder + recordName;
+    const int fd = open(record.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);  // a live pass holds it, or locks do not work here: leave it
+        return;
+    }
+    char buffer[2 * 4096 + 8];
+    ssize_t size = 0;
+    for (ssize_t got; size < static_cast<ssize_t>(sizeof buffer) &&
+                      (got = read(fd, buffer + size, sizeof buffer - static_cast<std::size_t>(size))) > 0;) {
+        size += got;
+    }
+    close(fd);
+    const std::string_view content(buffer, static_cast<std::size_t>(std::max<ssize_t>(size, 0)));
+    const std::string temporary =
+        folder + std::string(recordName.substr(0, kWorkPrefix.size() + kTokenDigits)) + std::string(kTemporarySuffix);
+    struct stat info {};
+    if (lstat(temporary.c_str(), &info) != 0) {
+        // The file never left its name, or reached its new one: nothing to mend.
+        unlink(record.c_str());
+        return;
+    }
+    const std::size_t firstEnd = content.find('\0');
+    const std::size_t secondEnd = firstEnd == std::string_view::npos ? firstEnd : content.find('\0', firstEnd + 1);
+    if (secondEnd == std::string_view::npos || secondEnd + 2 != content.size() || firstEnd == 0 ||
+        secondEnd == firstEnd + 1) {
+        return;  // not a whole record, though the file left: leave both for a person to judge
+    }
+    const std::string oldPath = folder + std::string(content.substr(0, firstEnd));
+    const std::string newPath = folder + std::string(content.substr(firstEnd + 1, secondEnd - firstEnd - 1));
+    const char step = content[secondEnd + 1];
+    bool mended = MoveWithoutReplacing(temporary, newPath, Method::noReplaceFlag) == 0;
+    if (!mended && errno == EEXIST && step == kMovingOn) {
+        // The kill may have come between the reservation of the new name and the
+        // rename over it: an empty file there is that placeholder.
+        struct stat target {};
+        if (lstat(newPath.c_str(), &target) == 0 && S_ISREG(target.st_mode) && target.st_size == 0 &&
+            lstat(oldPath.c_str(), &info) != 0) {
+            mended = Calls().rename(temporary.c_str(), newPath.c_str()) == 0;
+        }
+    }
+    if (!mended) mended = MoveWithoutReplacing(temporary, oldPath, Method::noReplaceFlag) == 0;
+    if (mended) unlink(record.c_str());
+}
+
+void MendFolder(const std::string& folder) {
+    FolderLock exclusive(folder, LOCK_EX);
+    std::vector<std::string> records;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            if (KindOfName(entry->d_name) == WorkingName::record) records.emplace_back(entry->d_name);
+        }
+        closedir(dir);
+    }
+    for (const std::string& name : records) MendRecord(folder, name);
 }
 
 }  // namespace
@@ -219,68 +409,97 @@ RenameResult FileRenamer::Rename(const std::u16string& fromName, const std::u16s
     const std::string to = EncodeName(toName);
     // The system would cut a path at a null character and rename to another name.
     if (from.find('\0') != std::string::npos || to.find('\0') != std::string::npos) return {FileErrorCause::badPath, EINVAL};
+    if (g_anyPending.load() && TakePendingFolder(ParentOf(from))) MendFolder(ParentOf(from));
+
     int result = -1;
     int code = 0;
-
     if (m_method == Method::noReplaceFlag) {
         result = Calls().renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
         code = errno;
         if (result != 0 && code == EINVAL) {
             // Some file systems (FUSE, NFS) refuse the flag itself. EINVAL may also be
-            // the name's fault, so the fallback is remembered only once it has shown
-            // that the name was fine.
-            FileRenamer probe;
-            probe.m_method = Method::linkThenUnlink;
-            RenameResult fallback = probe.Rename(fromName, toName);
-            if (fallback.ok() || fallback.systemCode == EEXIST) m_method = probe.m_method;
-            if (fallback.systemCode != EINVAL) return fallback;
-            return Failure(EINVAL, from);
-        }
-    } else if (m_method == Method::linkThenUnlink) {
-        result = Calls().link(from.c_str(), to.c_str());
-        code = errno;
-        if (result == 0) {
-            if (Calls().unlink(from.c_str()) != 0) {
-                code = errno;
-                Calls().unlink(to.c_str());  // take the new name back so the file keeps one name
-                return Failure(code, from);
-            }
-            return {};
-        }
-        if (code == EOPNOTSUPP || code == ENOSYS || (code == EPERM && LinkRefusalIsTheFileSystems(from))) {
-            // No hard links on this file system either (exfat, vfat).
-            m_method = Method::checkThenRename;
-            return Rename(fromName, toName);
-        }
-        if (code == EPERM) {
-            // Only this file may not be linked; the next ones still can.
-            FileRenamer once;
-            once.m_method = Method::checkThenRename;
-            return once.Rename(fromName, toName);
+            // the name's fault, so the reservation is kept for the pass only once it
+            // has shown that the name was fine.
+            result = MoveByReservation(from, to);
+            code = errno;
+            if (result == 0 || code != EINVAL) m_method = Method::reserveThenReplace;
         }
     } else {
-        // A small race remains: another program may create the target between the
-        // check and the rename, and rename(2) would then replace it. File systems
-        // that refuse both the no-replace flag and hard links leave no better way.
-        struct stat info {};
-        if (lstat(to.c_str(), &info) == 0) {
-            result = -1;
-            code = EEXIST;
-        } else {
-            result = Calls().rename(from.c_str(), to.c_str());
-            code = errno;
-        }
+        result = MoveByReservation(from, to);
+        code = errno;
     }
-
     if (result == 0) return {};
+
     if (code == EEXIST) {
-        bool renameInPlace = false;
-        if (TargetIsSourceItself(from, to, renameInPlace)) {
-            if (!renameInPlace) return {};
-            return RenameThroughTemporaryName(from, to);
+        // Windows renames a file to its own name and changes the letter case of a
+        // name in place, and users expect the same here.
+        if (from == to) return {};
+        if (ParentOf(from) == ParentOf(to) &&
+            FoldLetterCase(LastComponent(from)) == FoldLetterCase(LastComponent(to))) {
+            return RenameLetterCase(from, to, m_method);
         }
     }
     return Failure(code, from);
+}
+
+bool NameTooLong(std::u16string_view path) {
+    struct stat info {};
+    return lstat(EncodeName(path).c_str(), &info) != 0 && errno == ENAMETOOLONG;
+}
+
+namespace {
+
+// The type of a FUSE mount ("fuse.fusefat"), from the mount table.
+std::string FuseMountType(const std::string& path) {
+    struct statx info {};
+    if (statx(AT_FDCWD, path.c_str(), 0, STATX_MNT_ID, &info) != 0 || !(info.stx_mask & STATX_MNT_ID)) return {};
+    std::ifstream table("/proc/self/mountinfo");
+    const std::string id = std::to_string(info.stx_mnt_id) + " ";
+    for (std::string line; std::getline(table, line);) {
+        if (!line.starts_with(id)) continue;
+        const std::size_t dash = line.find(" - ");
+        if (dash == std::string::npos) return {};
+        const std::size_t end = line.find(' ', dash + 3);
+        return line.substr(dash + 3, end == std::string::npos ? std::string::npos : end - dash - 3);
+    }
+    return {};
+}
+
+}  // namespace
+
+LetterCaseRule FolderLetterCase(std::u16string_view folderPath) {
+    const std::string path = EncodeName(folderPath);
+    struct statfs info {};
+    if (statfs(path.c_str(), &info) != 0) return LetterCaseRule::unknown;
+    switch (static_cast<unsigned long>(info.f_type)) {
+        case 0x4d44:      // FAT (vfat, msdos)
+        case 0x2011BAB0:  // exFAT
+        case 0x482b:      // HFS+
+            return LetterCaseRule::ignored;
+        case 0x65735546: {  // FUSE: the driver's name, where the mount gives it
+            const std::string type = FuseMountType(path);
+            if (type == "fuse.fusefat" || type == "fuse.exfat" || type == "fuseblk.exfat") return LetterCaseRule::ignored;
+            return LetterCaseRule::unknown;
+        }
+        case 0xEF53:        // ext2, ext3, ext4
+        case 0x01021994:    // tmpfs
+        case 0xF2F52010:    // f2fs
+        case 0x58465342:    // xfs
+        case 0x9123683E: {  // btrfs
+            // Exact, unless the folder carries the casefold flag (ext4, f2fs, tmpfs).
+            const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0) return LetterCaseRule::unknown;
+            int flags = 0;
+            const bool read = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+            close(fd);
+#if defined(FS_CASEFOLD_FL)
+            if (read && (flags & FS_CASEFOLD_FL)) return LetterCaseRule::ignored;
+#endif
+            return LetterCaseRule::exact;
+        }
+        default:
+            return LetterCaseRule::unknown;  // NTFS, SMB, NFS: it depends on the options or the server
+    }
 }
 
 bool IsDirectory(std::u16string_view path) {

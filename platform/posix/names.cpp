@@ -1,5 +1,10 @@
-// UTF-8 bytes to UTF-16 and back, keeping every byte that is not valid UTF-8.
+// UTF-8 bytes to UTF-16 and back, keeping every byte that is not valid UTF-8, and
+// the letter case of names.
 #include "platform/file_system.h"
+
+#include <algorithm>
+
+#include "platform/posix/letter_case_table.h"
 
 namespace quillmark::platform {
 namespace {
@@ -40,7 +45,59 @@ std::size_t ValidSequenceLength(const unsigned char* s, std::size_t left, char32
     return 0;
 }
 
+char32_t FoldCodePoint(char32_t value) {
+    const auto* end = std::end(kLetterCaseFolding);
+    const auto* found = std::lower_bound(std::begin(kLetterCaseFolding), end, value,
+                                         [](const LetterCasePair& pair, char32_t code) { return pair.from < code; });
+    return found != end && found->from == value ? found->to : value;
+}
+
+void AppendUtf8(std::string& out, char32_t value) {
+    if (value < 0x80) {
+        out.push_back(static_cast<char>(value));
+    } else if (value < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (value >> 6)));
+        out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
+    } else if (value < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (value >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (value >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((value >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
+    }
+}
+
 }  // namespace
+
+std::string FoldLetterCase(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    const auto* s = reinterpret_cast<const unsigned char*>(name.data());
+    std::size_t left = name.size();
+    while (left > 0) {
+        if (s[0] < 0x80) {
+            out.push_back(static_cast<char>(s[0] >= 'A' && s[0] <= 'Z' ? s[0] - 'A' + 'a' : s[0]));
+            ++s;
+            --left;
+            continue;
+        }
+        char32_t value = 0;
+        const std::size_t length = ValidSequenceLength(s, left, value);
+        if (length == 0) {
+            out.push_back(static_cast<char>(s[0]));  // a stray byte has no letter case
+            ++s;
+            --left;
+            continue;
+        }
+        AppendUtf8(out, FoldCodePoint(value));
+        s += length;
+        left -= length;
+    }
+    return out;
+}
 
 std::u16string DecodeName(std::string_view bytes) {
     // Most names are plain ASCII; those are widened in one go, without the

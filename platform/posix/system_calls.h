@@ -1,6 +1,6 @@
 // The system calls that the POSIX rename makes, in one place, so that tests can
 // make the file system refuse what a real one would (a FUSE mount refusing the
-// no-replace flag, exfat refusing hard links) on the machine they run on.
+// no-replace flag, a file system that takes no mknod) on the machine they run on.
 #pragma once
 
 #include <sys/types.h>
@@ -9,10 +9,9 @@ namespace quillmark::platform::posix {
 
 struct SystemCalls {
     int (*renameat2)(int oldFolder, const char* oldPath, int newFolder, const char* newPath, unsigned flags);
-    int (*link)(const char* oldPath, const char* newPath);
+    int (*mknod)(const char* path, mode_t mode, dev_t device);
     int (*unlink)(const char* path);
     int (*rename)(const char* oldPath, const char* newPath);
-    uid_t (*geteuid)();
 };
 
 // The calls in use: the real ones, unless a test has put others in place.

@@ -23,8 +23,7 @@ using quillmark::testing::TempFolder;
 const char* MethodName(FileRenamer::Method method) {
     switch (method) {
         case FileRenamer::Method::noReplaceFlag: return "noReplaceFlag";
-        case FileRenamer::Method::linkThenUnlink: return "linkThenUnlink";
-        case FileRenamer::Method::checkThenRename: return "checkThenRename";
+        case FileRenamer::Method::reserveThenReplace: return "reserveThenReplace";
     }
     return "?";
 }
@@ -69,8 +68,7 @@ TEST_P(EveryMethod, RenamesButNeverReplaces) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, EveryMethod,
-                         ::testing::Values(FileRenamer::Method::noReplaceFlag, FileRenamer::Method::linkThenUnlink,
-                                           FileRenamer::Method::checkThenRename),
+                         ::testing::Values(FileRenamer::Method::noReplaceFlag, FileRenamer::Method::reserveThenReplace),
                          [](const auto& info) { return std::string(MethodName(info.param)); });
 
 #if !defined(_WIN32)

@@ -46,6 +46,30 @@ TEST(Names, EveryByteStringSurvivesTheRoundTrip) {
     }
 }
 
+TEST(Names, FoldLetterCaseAsAFileSystemThatIgnoresCase) {
+    struct Row {
+        const char* label;
+        std::string name;
+        std::string expected;
+    };
+    const std::vector<Row> rows = {
+        {"ASCII", "ABC.Txt", "abc.txt"},
+        {"Latin-1", "\xC3\x84RGER.TXT", "\xC3\xA4rger.txt"},                           // Ärger
+        {"Greek, final sigma too", "\xCE\xA3\xCE\xB1\xCF\x82", "\xCF\x83\xCE\xB1\xCF\x83"},  // Σας
+        {"Cyrillic", "\xD0\x9F\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0", "\xD0\xBF\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0"},  // Папка
+        {"capital sharp s to one letter", "\xE1\xBA\x9E", "\xC3\x9F"},              // ẞ -> ß, not "ss"
+        {"full-width letters", "\xEF\xBC\xA1", "\xEF\xBD\x81"},                   // Ａ -> ａ
+        {"outside the basic plane", "\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"},     // Deseret
+        {"no letter case", "\xE6\x8A\xA5\xE5\x91\x8A 1.txt", "\xE6\x8A\xA5\xE5\x91\x8A 1.txt"},
+        {"stray bytes stay", "A\xC3\xFF\xC4", "a\xC3\xFF\xC4"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        EXPECT_EQ(FoldLetterCase(row.name), row.expected);
+        EXPECT_EQ(FoldLetterCase(row.expected), row.expected);
+    }
+}
+
 }  // namespace
 }  // namespace quillmark::platform
 #endif
