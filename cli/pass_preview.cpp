@@ -12,26 +12,84 @@ constexpr std::size_t kPathLimit = PATH_MAX;
 
 bool IsDotName(std::string_view name) { return name == "." || name == ".."; }
 
+// Whether the file system refuses a name of this length, in whatever unit it counts.
+// Only a name longer in bytes than the folder's limit is asked about, so that the
+// common case costs nothing.
+bool NameTooLong(std::string_view folder, std::string_view name, std::size_t maxName) {
+    if (name.size() <= maxName) return false;
+    std::string path(folder);
+    if (path.empty() || path.back() != '/') path.push_back('/');
+    path.append(name);
+    return platform::NameTooLong(platform::DecodeName(path));
+}
+
+// The name with the case of its ASCII letters turned round, to ask a folder
+// whether it finds a name under another case; empty when the name has none.
+std::string OtherAsciiCase(std::string_view name) {
+    std::string other(name);
+    bool changed = false;
+    for (char& c : other) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+            changed = true;
+        } else if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+            changed = true;
+        }
+    }
+    return changed ? other : std::string();
+}
+
 }  // namespace
 
+// Names come here as they are; a folder that ignores case keeps them folded.
 bool PassPreview::KnownFolder::Has(const std::string& name) {
-    auto found = names.find(name);
+    const std::string key = foldCase ? platform::FoldLetterCase(name) : name;
+    auto found = names.find(key);
     if (found != names.end()) return found->second;
     if (complete) return false;
+    // The file system finds the name under any case by itself where it ignores case.
     bool exists = platform::EntryExists(platform::DecodeName(path + "/" + name));
-    names.emplace(name, exists);
+    names.emplace(key, exists);
     return exists;
 }
 
-void PassPreview::KnownFolder::Add(std::string name) { names.insert_or_assign(std::move(name), true); }
+void PassPreview::KnownFolder::Add(std::string name) {
+    names.insert_or_assign(foldCase ? platform::FoldLetterCase(name) : std::move(name), true);
+}
 
 void PassPreview::KnownFolder::Remove(std::string_view name) {
-    std::string key(name);
+    std::string key = foldCase ? platform::FoldLetterCase(name) : std::string(name);
     if (complete) {
         names.erase(key);
     } else {
         names.insert_or_assign(std::move(key), false);
     }
+}
+
+// Once all names are in: whether the folder ignores letter case. The mount's type
+// or the casefold flag may say; otherwise a name of the folder is looked up under
+// its other case, which finds it only where case is ignored.
+void PassPreview::LearnLetterCase() {
+    m_letterCaseLearned = true;
+    platform::LetterCaseRule rule = platform::FolderLetterCase(m_folderPath);
+    if (rule == platform::LetterCaseRule::unknown) {
+        for (const auto& [name, exists] : m_main.names) {
+            const std::string other = OtherAsciiCase(name);
+            if (other.empty()) continue;
+            // Two names that differ only in case, side by side, say it at once.
+            const bool exact =
+                m_main.names.contains(other) || !platform::EntryExists(platform::DecodeName(m_folder + other));
+            rule = exact ? platform::LetterCaseRule::exact : platform::LetterCaseRule::ignored;
+            break;
+        }
+    }
+    if (rule != platform::LetterCaseRule::ignored) return;
+    std::unordered_map<std::string, bool> folded;
+    folded.reserve(m_main.names.size());
+    for (auto& [name, exists] : m_main.names) folded.insert_or_assign(platform::FoldLetterCase(name), exists);
+    m_main.names = std::move(folded);
+    m_main.foldCase = true;
 }
 
 PassPreview::PassPreview(std::u16string_view folderPath, std::size_t expectedEntries)
@@ -49,13 +107,20 @@ FileErrorCause PassPreview::Foresee(std::string_view from, std::string_view newN
     if (m_folder.size() + from.size() >= kPathLimit || m_folder.size() + to.size() >= kPathLimit) {
         return FileErrorCause::badPath;  // ENAMETOOLONG for the whole path
     }
+    if (!m_letterCaseLearned) LearnLetterCase();
     if (to.empty() || to.find('/') != std::string::npos || IsDotName(to)) return ForeseeAcrossFolders(from, to);
 
     // A plain name in the folder itself, the common case.
-    if (to.size() > m_main.maxName) return FileErrorCause::badPath;
+    if (NameTooLong(m_folder, to, m_main.maxName)) return FileErrorCause::badPath;
     if (m_main.Has(to)) {
-        // Renaming a file to its own exact name succeeds; any other entry blocks it.
-        return to == from ? FileErrorCause::none : FileErrorCause::accessDenied;
+        // Renaming a file to its own exact name succeeds, and so does a change of
+        // letter case alone where the folder ignores case: the entry found is the
+        // file itself. Any other entry blocks it.
+        if (to == from) return FileErrorCause::none;
+        if (m_main.foldCase && platform::FoldLetterCase(to) == platform::FoldLetterCase(from)) {
+            return FileErrorCause::none;
+        }
+        return FileErrorCause::accessDenied;
     }
     m_main.Remove(from);
     m_main.Add(std::move(to));
@@ -98,7 +163,7 @@ FileErrorCause PassPreview::ForeseeAcrossFolders(std::string_view oldName, std::
     if (last.empty() || IsDotName(last)) return FileErrorCause::accessDenied;
 
     KnownFolder& folder = FolderAt(target, parent);
-    if (last.size() > folder.maxName) return FileErrorCause::badPath;
+    if (NameTooLong(parent, last, folder.maxName)) return FileErrorCause::badPath;
     // The source's own full path never has a separator in its name, so an existing
     // entry here is always another spelling or another entry: refused.
     if (folder.Has(last)) return FileErrorCause::accessDenied;
@@ -121,6 +186,11 @@ PassPreview::KnownFolder& PassPreview::FolderAt(const platform::FolderIdentity& 
     if (added) {
         place->second.path = path;
         place->second.maxName = platform::MaxNameBytes(platform::DecodeName(path));
+        // A folder that ignores case keeps its names folded, as the main folder does.
+        const platform::LetterCaseRule rule = platform::FolderLetterCase(platform::DecodeName(path));
+        place->second.foldCase = rule == platform::LetterCaseRule::ignored ||
+                                 (rule == platform::LetterCaseRule::unknown && m_main.foldCase &&
+                                  identity.mount == m_mainIdentity->mount);
     }
     return place->second;
 }

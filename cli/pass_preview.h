@@ -18,10 +18,13 @@ namespace quillmark::cli {
 // that exists (file, folder or link) is never replaced, the same exact name is a
 // rename to itself, and a new name with separators reaches into the folders that
 // exist when the pass starts. Renames only move files, never folders, so the
-// folders stay as they were and only the names in them change. Beyond the model:
-// rights, busy files, full disks, I/O errors, file systems that ignore letter case
-// or refuse some bytes, and a link that a rename moves to where its relative target
-// becomes a folder.
+// folders stay as they were and only the names in them change. The file system
+// judges the length of a name in its own unit, and a folder that ignores letter
+// case is modelled as such where it can be recognised (the mount's type, the
+// casefold flag, or a name of the folder found under another case). Beyond the
+// model: rights, busy files, full disks, I/O errors, file systems that refuse some
+// bytes, letter case where the folder gives no name to tell it by, and a link that
+// a rename moves to where its relative target becomes a folder.
 class PassPreview {
 public:
     // expectedEntries: about how many entries the folder holds, to size the model once.
@@ -41,6 +44,7 @@ private:
         std::string path;  // a path that leads to the folder, to look up names not yet known
         std::size_t maxName = 255;
         bool complete = false;  // every entry is in names, so an unknown name does not exist
+        bool foldCase = false;  // names are kept folded (FoldLetterCase): the folder ignores case
         std::unordered_map<std::string, bool> names;
         bool Has(const std::string& name);
         void Add(std::string name);
@@ -49,6 +53,7 @@ private:
     using FolderKey = std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>;
 
     platform::FileErrorCause ForeseeAcrossFolders(std::string_view oldName, std::string_view newName);
+    void LearnLetterCase();
     const platform::FolderIdentity& Identify(const std::string& path);
     KnownFolder& FolderAt(const platform::FolderIdentity& identity, const std::string& path);
 
@@ -58,6 +63,7 @@ private:
     std::optional<platform::FolderIdentity> m_mainIdentity;
     std::unordered_map<std::string, platform::FolderIdentity> m_identities;
     std::map<FolderKey, KnownFolder> m_others;
+    bool m_letterCaseLearned = false;
 };
 
 }  // namespace quillmark::cli
