@@ -101,31 +101,6 @@ qm_ratio() {
   awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f\n", a / b; else print "inf" }'
 }
 
-# qm_ensure_locale name: makes sure that the locale (e.g. zh_CN.UTF-8) is installed,
-# generating it if the machine lacks it (as root, or through sudo): the window
-# sorts by the locale's collation, which the C locale does not have.
-qm_ensure_locale() {
-  local name=$1 lang=${1%%.*} canonical
-  canonical=$(printf '%s' "$name" | tr 'A-Z' 'a-z' | sed 's/utf-8/utf8/')
-  if locale -a 2>/dev/null | tr 'A-Z' 'a-z' | grep -qx "$canonical"; then
-    return 0
-  fi
-  ensure_packages locales
-  local sudo=()
-  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-  echo "Generating the locale $name"
-  if grep -qE "^#? *$lang\.UTF-8 UTF-8" /etc/locale.gen 2>/dev/null; then
-    "${sudo[@]}" sed -i -E "s/^# *($lang\.UTF-8 UTF-8)/\1/" /etc/locale.gen
-  else
-    echo "$lang.UTF-8 UTF-8" | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null
-  fi
-  "${sudo[@]}" locale-gen </dev/null >/dev/null
-  locale -a 2>/dev/null | tr 'A-Z' 'a-z' | grep -qx "$canonical" || {
-    echo "error: the locale $name could not be generated" >&2
-    return 1
-  }
-}
-
 # qm_verdict x op limit: "goal met" when x op limit holds (op being "<=" or "<"),
 # else "GOAL MISSED".
 qm_verdict() {

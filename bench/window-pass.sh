@@ -24,7 +24,7 @@ BENCH_LOCALE=${QM_BENCH_LOCALE:-zh_CN.UTF-8}
 echo "Building the benchmark programs in $QM_BENCH_BUILD (Release, with the window)..."
 qm_bench_build --gui quillmark_window_bench
 ensure_packages "${QUILLMARK_TEST_PACKAGES[@]}"
-qm_ensure_locale "$BENCH_LOCALE"
+ensure_locale "$BENCH_LOCALE"
 WINDOW=$(qm_bench_bin quillmark_window_bench)
 
 trap qm_cleanup EXIT

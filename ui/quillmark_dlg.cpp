@@ -1,18 +1,19 @@
 #include "ui/quillmark_dlg.h"
 
-#include <wx/dirdlg.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/statbox.h>
 #include <wx/valtext.h>
 
 #include <algorithm>
+#include <exception>
+#include <new>
 
-#include "app/about_dlg.h"
 #include "platform/shell.h"
 #include "quillmark_version.h"
 #include "ui/app_icon.h"
 #include "ui/control_ids.h"
+#include "ui/folder_picker.h"
 #include "ui/input_gate.h"
 #include "ui/main_dialog_layout.h"
 #include "ui/system_menu.h"
@@ -54,18 +55,29 @@ bool IsValidMode(RenameMode mode) {
     return value >= 1 && value <= 4;
 }
 
-std::u16string PickFolderWithDialog(wxWindow* owner) {
-    wxDirDialog picker(owner);
-    if (picker.ShowModal() != wxID_OK) return {};
-    return ui::PathFromPicker(picker.GetPath());
-}
+// What the window says when a pass stops on an error of its own: the renames
+// done so far stay done, and the files not reached yet keep their names.
+const wchar_t kPassOutOfMemory[] = L"内存不足，执行已中止。已改名的文件保留新名字，其余文件未改动。";
+const wchar_t kPassFailed[] = L"发生意外错误，执行已中止。已改名的文件保留新名字，其余文件未改动。";
+
+// Marks a pass as running for the life of the object, also when the pass throws.
+class PassScope {
+public:
+    explicit PassScope(bool& running) : m_running(running) { m_running = true; }
+    ~PassScope() { m_running = false; }
+    PassScope(const PassScope&) = delete;
+    PassScope& operator=(const PassScope&) = delete;
+
+private:
+    bool& m_running;
+};
 
 }  // namespace
 
 namespace quillmark::ui {
 
 DialogServices DefaultDialogServices() {
-    return {PickFolderWithDialog, [](const std::u16string& address) { platform::OpenWebAddress(address); }};
+    return {ui::PickFolder, [](const std::u16string& address) { platform::OpenWebAddress(address); }, {}};
 }
 
 const std::u16string& HomePage() {
@@ -100,7 +112,7 @@ wxEND_EVENT_TABLE()
 // clang-format on
 
 CQuillmarkDlg::CQuillmarkDlg(ui::DialogServices services) : m_services(std::move(services)) {
-    if (!m_services.pickFolder) m_services.pickFolder = PickFolderWithDialog;
+    if (!m_services.pickFolder) m_services.pickFolder = ui::PickFolder;
     if (!m_services.openWebAddress) m_services.openWebAddress = ui::DefaultDialogServices().openWebAddress;
     m_hIcon = ui::MainFrameIcons();
 
@@ -187,6 +199,10 @@ void CQuillmarkDlg::SetBackgroundColor(const wxColour& colour, bool repaint) {
 }
 
 void CQuillmarkDlg::OnInitDialog(wxInitDialogEvent&) {
+    // The toolkit initialises a dialog at each showing; this window is initialised
+    // once, so that a second showing keeps the mode and adds no second About item.
+    if (m_initialised) return;
+    m_initialised = true;
     TransferDataToWindow();
 
     // Where the platform keeps the system menu to itself, the About item is
@@ -238,8 +254,7 @@ void CQuillmarkDlg::OnSysCommandMenu(wxCommandEvent& event) {
 
 void CQuillmarkDlg::OnSysCommand(unsigned command, long) {
     if ((command & 0xFFF0) == IDM_ABOUTBOX) {
-        CAboutDlg about(this);
-        about.ShowModal();
+        if (m_services.showAboutBox) m_services.showAboutBox(this);
         return;
     }
     // The standard commands keep their standard effect.
@@ -344,20 +359,36 @@ void CQuillmarkDlg::OnBnClickedStart() {
     }
     const wxString label = m_startButton->GetLabel();
     if (label == kStartLabel) {
+        // The control that had the focus gets it back after the pass, as the
+        // dialog manager of Windows gives it back when disabled controls return.
+        wxWindow* const focused = FindFocus();
         EnableRunInputs(false);
         m_startButton->SetLabel(kStopLabel);
         const RenameParams params = ReadRenameParams();
-        // From here until the input that waited during the pass has been dropped.
-        m_passRunning = true;
-        // Show the locked window before the pass; input that waits already is
-        // dropped, as is everything the user does until the pass is over.
-        ui::RepaintDroppingInput();
-        m_lastRepaint = std::chrono::steady_clock::now();
-        m_shownProgress = {0, 0};
-        quillmark::RunBatch(m_folderPath, m_fileNames, params, *this);
-        EndRun();
-        ui::RepaintDroppingInput();
-        m_passRunning = false;
+        {
+            // From here until the input that waited during the pass has been dropped.
+            PassScope running(m_passRunning);
+            // Show the locked window before the pass; input that waits already is
+            // dropped, as is everything the user does until the pass is over.
+            ui::RepaintDroppingInput();
+            m_lastRepaint = std::chrono::steady_clock::now();
+            m_shownProgress = {0, 0};
+            const wchar_t* failure = nullptr;
+            try {
+                quillmark::RunBatch(m_folderPath, m_fileNames, params, *this);
+            } catch (const std::bad_alloc&) {
+                failure = kPassOutOfMemory;
+            } catch (const std::exception&) {
+                failure = kPassFailed;
+            }
+            if (failure != nullptr) {
+                ShowProgress();
+                ShowMessage(failure, L"错误提示");
+            }
+            EndRun();
+            ui::RepaintDroppingInput();
+        }
+        RestoreFocus(focused);
     } else if (label == kStopLabel) {
         EnableRunInputs(true);
         m_startButton->SetLabel(kStartLabel);
@@ -373,6 +404,14 @@ void CQuillmarkDlg::EnableRunInputs(bool enable) {
     }
     m_chooseFolderButton->Enable(enable);
     for (wxRadioButton* radio : m_modeRadios) radio->Enable(enable);
+}
+
+void CQuillmarkDlg::RestoreFocus(wxWindow* focused) {
+    if (focused != nullptr && focused->GetParent() == this && focused->IsEnabled()) {
+        focused->SetFocus();
+    } else {
+        m_startButton->SetFocus();
+    }
 }
 
 void CQuillmarkDlg::EndRun() {

@@ -28,6 +28,8 @@ struct DialogServices {
     std::function<std::u16string(wxWindow* owner)> pickFolder;
     // Opens a web address in the user's browser; the outcome is not examined.
     std::function<void(const std::u16string& address)> openWebAddress;
+    // Shows the About box modally over the window; none is shown when empty.
+    std::function<void(wxWindow* owner)> showAboutBox;
 };
 
 DialogServices DefaultDialogServices();
@@ -85,6 +87,7 @@ private:
     quillmark::RenameParams ReadRenameParams() const;
     void ShowMessage(const wxString& text, const wxString& caption);
     void ShowProgress();
+    void RestoreFocus(wxWindow* focused);
 
     quillmark::ui::DialogServices m_services;
     wxIconBundle m_hIcon;
@@ -107,6 +110,7 @@ private:
     quillmark::FileNameList m_fileNames;
     wxTextCtrl* m_seqExtensionEdit = nullptr;
 
+    bool m_initialised = false;
     bool m_aboutInContextMenu = false;
     // True while a pass runs inside OnBnClickedStart.
     bool m_passRunning = false;

@@ -1,3 +1,6 @@
+#include <wx/settings.h>
+#include <wx/statbmp.h>
+
 #include "app/about_dlg.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/main_dialog_layout.h"
@@ -27,6 +30,16 @@ protected:
         bool nameShown = false;
         for (wxWindow* child : about->GetChildren()) nameShown = nameShown || Utf8(child->GetLabel()) == "Quillmark，1.0 版";
         EXPECT_TRUE(nameShown);
+        // The icon at the system's icon size, scaled with the display.
+        const int iconSize = wxSystemSettings::GetMetric(wxSYS_ICON_X, about);
+        int icons = 0;
+        for (wxWindow* child : about->GetChildren()) {
+            if (auto* icon = wxDynamicCast(child, wxStaticBitmap)) {
+                ++icons;
+                EXPECT_EQ(icon->GetBitmap().GetSize(), wxSize(iconSize, iconSize));
+            }
+        }
+        EXPECT_EQ(icons, 1);
         about->CallAfter([about, escape = m_withEscape] {
             if (escape) {
                 wxKeyEvent key(wxEVT_CHAR_HOOK);

@@ -1,3 +1,5 @@
+#include <wx/dirdlg.h>
+
 #include "tests/ui/ui_test_support.h"
 
 namespace quillmark::testing {
@@ -85,6 +87,25 @@ TEST_F(FolderChoice, ANameThatIsNotValidTextIsShownAndKept) {
     for (const auto& name : m_dialog->fileNames()) kept = kept || name == odd;
     EXPECT_TRUE(kept);
 }
+
+#if !defined(_WIN32)
+// The toolkit's own picker (Windows shows the system's folder dialog, which the
+// toolkit's test hooks cannot see).
+class ExpectPicker : public wxExpectModalBase<wxDirDialog> {
+protected:
+    int OnInvoked(wxDirDialog* picker) const override {
+        // No title of the program's own: the toolkit's prompt, in the user's language
+        // where its translations are installed.
+        EXPECT_EQ(Utf8(picker->GetMessage()), Utf8(wxGetTranslation(wxDirSelectorPromptStr)));
+        EXPECT_TRUE(picker->GetPath().empty()) << "no starting folder";
+        return wxID_CANCEL;
+    }
+};
+
+TEST(FolderPicker, HasNoTitleOfOursAndACancelGivesNothing) {
+    wxTEST_DIALOG(EXPECT_TRUE(ui::DefaultDialogServices().pickFolder(nullptr).empty()), ExpectPicker());
+}
+#endif
 
 }  // namespace
 }  // namespace quillmark::testing

@@ -10,11 +10,6 @@ namespace {
 
 using MainWindow = MainWindowTest;
 
-int FindFocusId() {
-    wxWindow* focus = wxWindow::FindFocus();
-    return focus == nullptr ? 0 : focus->GetId();
-}
-
 TEST_F(MainWindow, HasEveryControlOfTheTemplateInPlace) {
     EXPECT_EQ(Utf8(m_dialog->GetTitle()), "Quillmark - Brightfold出品(www.brightfold.example)");
     EXPECT_EQ(m_dialog->GetClientSize(), m_dialog->ConvertDialogToPixels(wxSize(391, 294)));
@@ -95,6 +90,18 @@ TEST_F(MainWindow, EachModeEnablesItsOwnInputsAndKeepsEveryText) {
     EXPECT_EQ(Text(IDC_PROGRESS_TEXT), "- / -");
 }
 
+TEST_F(MainWindow, ASecondShowingKeepsTheModeAndItsInputs) {
+    ChooseMode(IDC_MODE_INSERT);
+    Type(IDC_INSERT_TEXT, L"新");
+    m_dialog->InitDialog();  // as the toolkit does at each showing
+    EXPECT_EQ(m_dialog->mode(), RenameMode::Insert);
+    EXPECT_TRUE(static_cast<wxRadioButton*>(Control(IDC_MODE_INSERT))->GetValue());
+    EXPECT_FALSE(static_cast<wxRadioButton*>(Control(IDC_MODE_DELETE))->GetValue());
+    EXPECT_TRUE(Control(IDC_INSERT_TEXT)->IsEnabled());
+    EXPECT_FALSE(Control(IDC_DELETE_TEXT)->IsEnabled());
+    EXPECT_EQ(Text(IDC_INSERT_TEXT), "新");
+}
+
 TEST_F(MainWindow, EnterPressesStartAndNeverCloses) {
     for (int focus : {IDC_DELETE_TEXT, IDC_FILE_LIST}) {
         Control(focus)->SetFocus();
@@ -110,13 +117,13 @@ TEST_F(MainWindow, EnterPressesStartAndNeverCloses) {
 TEST_F(MainWindow, TabWalksTheEnabledControlsInTemplateOrder) {
     ChooseMode(IDC_MODE_SEQUENCE);
     FocusForTyping(Control(IDOK));
-    std::vector<int> order{FindFocusId()};
+    std::vector<int> order{FocusId()};
     wxUIActionSimulator simulator;
     for (int step = 0; step < 7; ++step) {
-        const int before = FindFocusId();
+        const int before = FocusId();
         simulator.Char(WXK_TAB);
-        PumpUntil([before] { return FindFocusId() != before; });
-        order.push_back(FindFocusId());
+        PumpUntil([before] { return FocusId() != before; });
+        order.push_back(FocusId());
     }
     // The folder box is disabled and the radio buttons are no tab stops; the
     // Sequence inputs come in template order, the extension box after the list.

@@ -1,6 +1,7 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <new>
 #include <thread>
 
 #include "tests/ui/ui_test_support.h"
@@ -151,6 +152,64 @@ TEST_F(RunControl, AClickDuringAPassIsDroppedNotRunAfterIt) {
     Pump(500);
 
     EXPECT_EQ(folder.Entries(), std::vector<std::u16string>{u"xa"});
+    EXPECT_EQ(m_opened.size(), 1u);
+}
+
+TEST_F(RunControl, AfterAPassTheFocusIsBackSoEnterAndEscWork) {
+    TempFolder folder;
+    folder.AddFile(u"a-b");
+    ChooseFolder(folder);
+    Type(IDC_DELETE_TEXT, L"-");
+    FocusForTyping(Control(IDC_DELETE_TEXT));
+    wxUIActionSimulator simulator;
+    simulator.Char(WXK_RETURN);
+    ASSERT_TRUE(PumpUntil([this] { return m_opened.size() == 1; }));
+    Pump(100);
+    EXPECT_EQ(folder.Entries(), std::vector<std::u16string>{u"ab"});
+    EXPECT_EQ(FocusId(), IDC_DELETE_TEXT);
+
+    simulator.Char(WXK_RETURN);
+    EXPECT_TRUE(PumpUntil([this] { return m_opened.size() == 2; })) << "Enter right after a pass starts another";
+    simulator.Char(WXK_ESCAPE);
+    EXPECT_TRUE(PumpUntil([this] { return !m_dialog->IsShown(); })) << "Esc right after a pass ends the dialog";
+}
+
+// A window whose pass throws when the second file has been renamed, as a pass
+// that runs out of memory would.
+class ThrowingWindow : public CQuillmarkDlg {
+public:
+    using CQuillmarkDlg::CQuillmarkDlg;
+    void ReportProgress(std::int32_t fileNumber, std::int32_t fileCount) override {
+        if (fileNumber == 2) throw std::bad_alloc();
+        CQuillmarkDlg::ReportProgress(fileNumber, fileCount);
+    }
+};
+
+class FailingPass : public MainWindowTest {
+protected:
+    CQuillmarkDlg* MakeWindow(ui::DialogServices services) override { return new ThrowingWindow(std::move(services)); }
+};
+
+TEST_F(FailingPass, APassThatThrowsSaysSoAndGivesTheWindowBack) {
+    TempFolder folder;
+    for (const char16_t* name : {u"a1", u"a2", u"a3"}) folder.AddFile(name);
+    ChooseFolder(folder);
+    ChooseMode(IDC_MODE_REPLACE);
+    Type(IDC_REPLACE_FIND, L"a");
+    Type(IDC_REPLACE_WITH, L"b");
+    wxTEST_DIALOG(Click(IDOK), ExpectMessageBox(L"内存不足，执行已中止。已改名的文件保留新名字，其余文件未改动。",
+                                                L"错误提示"));
+
+    // Two renames were done and stay done; the third file was not reached.
+    const auto entries = folder.Entries();
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](const auto& name) { return name[0] == u'b'; }), 2);
+    EXPECT_EQ(entries.size(), 3u);
+    EXPECT_EQ(ListRows().size(), 3u);
+    EXPECT_EQ(Text(IDC_FILE_LIST_LABEL), "文件列表：[ 3 个文件 ]");
+    EXPECT_EQ(Text(IDOK), "开始执行");
+    EXPECT_EQ(Text(IDC_PROGRESS_TEXT), "");
+    EXPECT_TRUE(Control(IDC_REPLACE_FIND)->IsEnabled());
+    EXPECT_TRUE(Control(IDC_CHOOSE_FOLDER)->IsEnabled());
     EXPECT_EQ(m_opened.size(), 1u);
 }
 

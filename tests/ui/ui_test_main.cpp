@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "tests/ui/ui_test_support.h"
+#include "ui/toolkit_language.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     wxUILocale::UseDefault();
+    quillmark::ui::LoadToolkitTranslations();
     wxSetAssertHandler(AssertToFailure);
     // An active event loop, so that the tests can let the window system's events through.
     wxGUIEventLoop loop;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/about_dlg.h"
 #include "ui/file_list_view.h"
 #include "ui/text_convert.h"
 
@@ -18,6 +19,11 @@ int g_realDialogs = 0;
 AllowRealDialogs::AllowRealDialogs() { ++g_realDialogs; }
 AllowRealDialogs::~AllowRealDialogs() { --g_realDialogs; }
 bool RealDialogsAllowed() { return g_realDialogs > 0; }
+
+int FocusId() {
+    wxWindow* focus = wxWindow::FindFocus();
+    return focus == nullptr ? 0 : focus->GetId();
+}
 
 void Pump(int milliseconds) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
@@ -50,7 +56,11 @@ void MainWindowTest::SetUp() {
         return m_nextPick;
     };
     services.openWebAddress = [this](const std::u16string& address) { m_opened.push_back(address); };
-    m_dialog = new CQuillmarkDlg(services);
+    services.showAboutBox = [](wxWindow* owner) {
+        CAboutDlg about(owner);
+        about.ShowModal();
+    };
+    m_dialog = MakeWindow(services);
     m_dialog->SetBackgroundColor(wxColour(10, 150, 200));
     m_dialog->InitDialog();
     m_dialog->Show();

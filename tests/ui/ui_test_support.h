@@ -71,6 +71,9 @@ void FocusForTyping(wxWindow* window);
 // extension of the platform's picture format added; the file written, or empty.
 wxString CaptureWindow(wxWindow* window, const wxString& fileWithoutExtension);
 
+// The id of the window with the keyboard focus, 0 when none has it.
+int FocusId();
+
 // Handles every waiting event, and keeps doing so for a little while.
 void Pump(int milliseconds = 0);
 
@@ -84,6 +87,8 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The window under test; a test may put a window of its own kind in place.
+    virtual CQuillmarkDlg* MakeWindow(ui::DialogServices services) { return new CQuillmarkDlg(std::move(services)); }
 
     wxWindow* Control(int id) const { return m_dialog->FindWindow(id); }
     std::string Text(int id) const;

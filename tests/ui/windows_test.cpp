@@ -23,6 +23,7 @@ std::wstring MenuItemText(HMENU menu, int position) {
 }
 
 TEST_F(WindowsWindow, TheSystemMenuEndsWithTheAboutItemThatOpensTheBox) {
+    m_dialog->InitDialog();  // a second showing adds no second item
     HMENU menu = GetSystemMenu(Handle(m_dialog), FALSE);
     ASSERT_NE(menu, nullptr);
     const int count = GetMenuItemCount(menu);
