@@ -270,10 +270,29 @@ private:
 };
 
 // A record: the old name, a zero, the new name, a zero, and the step reached:
-// 'b' before the file moves to its temporary name, 'c' once it has moved there
-// and the move to the new name (which may reserve that name) begins.
+// 'b' before the file moves to its temporary name; 'c' once it is there and the
+// move to the new name begins; 'r' once the new name is reserved (an empty
+// placeholder of this rename's own, which only the file may replace).
 constexpr char kBeforeMove = 'b';
 constexpr char kMovingOn = 'c';
+constexpr char kReserved = 'r';
+
+// The second move of a letter-case change: the file from its temporary name to the
+// new name, never replacing anything, with the step written down as it goes.
+int MoveToNewName(const std::string& temporary, const std::string& to, Method method, int recordFd, off_t stepAt) {
+    pwrite(recordFd, &kMovingOn, 1, stepAt);
+    if (method == Method::noReplaceFlag) {
+        if (Calls().renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+        if (errno != EINVAL) return -1;
+    }
+    if (Reserve(to) != 0) return -1;
+    pwrite(recordFd, &kReserved, 1, stepAt);
+    if (Calls().rename(temporary.c_str(), to.c_str()) == 0) return 0;
+    const int code = errno;
+    Calls().unlink(to.c_str());
+    errno = code;
+    return -1;
+}
 
 // Changes only the letter case of a name, through a temporary name of its own: a
 // file system that ignores case finds the file itself under the new name, so the
@@ -322,8 +341,7 @@ RenameResult RenameLetterCase(const std::string& from, const std::string& to, Me
         dropRecord();
         return Failure(code, from);
     }
-    pwrite(recordFd, &kMovingOn, 1, static_cast<off_t>(content.size() - 1));
-    if (MoveWithoutReplacing(temporary, to, method) == 0) {
+    if (MoveToNewName(temporary, to, method, recordFd, static_cast<off_t>(content.size() - 1)) == 0) {
         dropRecord();
         return {};
     }
@@ -351,6 +369,8 @@ void MendRecord(const std::string& folder, const std::string& recordName) {
         close(fd);  // a live pass holds it, or locks do not work here: leave it
         return;
     }
+    struct stat recordInfo {};
+    fstat(fd, &recordInfo);
     char buffer[2 * 4096 + 8];
     ssize_t size = 0;
     for (ssize_t got; size < static_cast<ssize_t>(sizeof buffer) &&
@@ -377,12 +397,16 @@ void MendRecord(const std::string& folder, const std::string& recordName) {
     const std::string newPath = folder + std::string(content.substr(firstEnd + 1, secondEnd - firstEnd - 1));
     const char step = content[secondEnd + 1];
     bool mended = MoveWithoutReplacing(temporary, newPath, Method::noReplaceFlag) == 0;
-    if (!mended && errno == EEXIST && step == kMovingOn) {
-        // The kill may have come between the reservation of the new name and the
-        // rename over it: an empty file there is that placeholder.
+    if (!mended && errno == EEXIST && (step == kReserved || step == kMovingOn)) {
+        // The kill came between the reservation of the new name and the rename over
+        // it, so the empty file there is the placeholder: surely after 'r', and after
+        // 'c' (the kill came before 'r' could be written) when it is no older than
+        // the record's last step, which an empty file of someone else's would be.
         struct stat target {};
         if (lstat(newPath.c_str(), &target) == 0 && S_ISREG(target.st_mode) && target.st_size == 0 &&
-            lstat(oldPath.c_str(), &info) != 0) {
+            (step == kReserved || target.st_mtim.tv_sec > recordInfo.st_mtim.tv_sec ||
+             (target.st_mtim.tv_sec == recordInfo.st_mtim.tv_sec &&
+              target.st_mtim.tv_nsec >= recordInfo.st_mtim.tv_nsec))) {
             mended = Calls().rename(temporary.c_str(), newPath.c_str()) == 0;
         }
     }

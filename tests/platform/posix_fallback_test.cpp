@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <thread>
 
@@ -20,6 +21,7 @@
 namespace quillmark::platform {
 namespace {
 
+using quillmark::testing::NativePath;
 using quillmark::testing::TempFolder;
 
 struct Refusals {
@@ -169,34 +171,46 @@ TEST(Mending, TheNextPassPutsAFileLeftUnderATemporaryNameBack) {
         bool temporary;                                         // the file is under the temporary name
         std::vector<std::pair<std::u16string, std::string>> files;  // other entries, with content
         bool locked;                                            // a live pass holds the record
+        bool placeholderAfterRecord;                            // an empty ABC.txt made after the record
         std::vector<std::u16string> expected;                   // entries afterwards
         std::u16string fileAt;                                  // where the file ("data") is afterwards
     };
     using namespace std::string_literals;
     const Case cases[] = {
-        {"moved away: it gets its new name", "abc.txt\0ABC.txt\0c"s, true, {}, false, {u"ABC.txt", u"z"}, u"ABC.txt"},
+        {"moved away: it gets its new name", "abc.txt\0ABC.txt\0c"s, true, {}, false, false, {u"ABC.txt", u"z"},
+         u"ABC.txt"},
         {"the new name taken: back to the old one", "abc.txt\0ABC.txt\0b"s, true, {{u"ABC.txt", "other"}}, false,
-         {u"ABC.txt", u"abc.txt", u"z"}, u"abc.txt"},
-        {"the pass's own placeholder under the new name", "abc.txt\0ABC.txt\0c"s, true, {{u"ABC.txt", ""}}, false,
+         false, {u"ABC.txt", u"abc.txt", u"z"}, u"abc.txt"},
+        {"the pass's own placeholder under the new name", "abc.txt\0ABC.txt\0r"s, true, {{u"ABC.txt", ""}}, false,
+         false, {u"ABC.txt", u"z"}, u"ABC.txt"},
+        {"a placeholder made after the last step written", "abc.txt\0ABC.txt\0c"s, true, {}, false, true,
          {u"ABC.txt", u"z"}, u"ABC.txt"},
+        {"an empty file older than the record is not a placeholder", "abc.txt\0ABC.txt\0c"s, true,
+         {{u"ABC.txt", ""}}, false, false, {u"ABC.txt", u"abc.txt", u"z"}, u"abc.txt"},
         {"an empty file before the move began is not a placeholder", "abc.txt\0ABC.txt\0b"s, true,
-         {{u"ABC.txt", ""}}, false, {u"ABC.txt", u"abc.txt", u"z"}, u"abc.txt"},
+         {{u"ABC.txt", ""}}, false, false, {u"ABC.txt", u"abc.txt", u"z"}, u"abc.txt"},
         {"never left its name: only the record goes", "abc.txt\0ABC.txt\0b"s, false, {{u"abc.txt", "data"}}, false,
-         {u"abc.txt", u"z"}, u"abc.txt"},
-        {"a live pass holds the record: untouched", "abc.txt\0ABC.txt\0c"s, true, {}, true,
+         false, {u"abc.txt", u"z"}, u"abc.txt"},
+        {"a live pass holds the record: untouched", "abc.txt\0ABC.txt\0c"s, true, {}, true, false,
          {DecodeName(token + ".rec"), DecodeName(token + ".tmp"), u"z"}, DecodeName(token + ".tmp")},
-        {"a temporary name with no record is not mended", ""s, true, {}, false, {DecodeName(token + ".tmp"), u"z"},
-         DecodeName(token + ".tmp")},
+        {"a temporary name with no record is not mended", ""s, true, {}, false, false,
+         {DecodeName(token + ".tmp"), u"z"}, DecodeName(token + ".tmp")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         TempFolder folder;
         folder.AddFile(u"z", "z");
-        for (const auto& [name, content] : c.files) folder.AddFile(name, content);
+        for (const auto& [name, content] : c.files) {
+            folder.AddFile(name, content);
+            // Made well before the record, as a file of the user's would be.
+            std::filesystem::last_write_time(folder.path() / NativePath(name),
+                                             std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+        }
         if (c.temporary) folder.AddFile(DecodeName(token + ".tmp"), "data");
         int held = -1;
         if (!c.record.empty()) {
             folder.AddFile(DecodeName(token + ".rec"), c.record);
+            if (c.placeholderAfterRecord) folder.AddFile(u"ABC.txt", "");
             if (c.locked) {
                 held = open((folder.path() / (token + ".rec")).c_str(), O_RDONLY | O_CLOEXEC);
                 ASSERT_EQ(flock(held, LOCK_EX), 0);
