@@ -24,7 +24,9 @@ namespace quillmark::cli {
 // casefold flag, or a name of the folder found under another case). Beyond the
 // model: rights, busy files, full disks, I/O errors, file systems that refuse some
 // bytes, letter case where the folder gives no name to tell it by, and a link that
-// a rename moves to where its relative target becomes a folder.
+// a rename moves to where its relative target becomes a folder. On Windows
+// (pass_preview_win32.cpp) the model follows MoveFileW with Windows' naming rules,
+// and names are kept folded, since the file system finds them in any letter case.
 class PassPreview {
 public:
     // expectedEntries: about how many entries the folder holds, to size the model once.
