@@ -2,7 +2,9 @@
 
 #include "cli/command_line.h"
 #include "cli/console_output.h"
+#include "cli/interruption.h"
 #include "cli/pass.h"
+#include "cli/text_stream.h"
 #include "engine/folder_listing.h"
 #include "platform/file_system.h"
 #include "quillmark_version.h"
@@ -36,17 +38,21 @@ constexpr const char kHelp[] =
     "位置和起始编号须为 32 位范围内的整数。\n"
     "\n"
     "退出状态：0 全部成功（名称不变也算成功）；1 至少一个文件失败（预览时为预计会失败）；\n"
-    "2 用法错误或文件夹错误，此时不改动任何文件。\n";
+    "2 用法错误或文件夹错误，此时不改动任何文件；130 被 Ctrl+C 中断、143 被终止：\n"
+    "正在改名的文件要么已改名、要么保持原名，汇总说明处理到了哪里。\n";
 
 int UsageError(std::FILE* err, const std::string& message) {
-    std::fprintf(err, "quillmark-cli：%s\n请运行“quillmark-cli --help”查看用法。\n", message.c_str());
+    WriteText(err, "quillmark-cli：" + message + "\n请运行“quillmark-cli --help”查看用法。\n");
     return kExitUsage;
 }
 
-int FolderError(std::FILE* err, const std::string& format, const std::u16string& folder) {
-    std::string shown;
-    AppendShownName(shown, platform::EncodeName(folder));
-    std::fprintf(err, format.c_str(), shown.c_str());
+// The message is written around the folder as given, shown as a name is.
+int FolderError(std::FILE* err, std::string_view before, const std::u16string& folder, std::string_view after) {
+    std::string text = "quillmark-cli：";
+    text.append(before);
+    AppendShownName(text, platform::EncodeName(folder));
+    text.append(after);
+    WriteText(err, text);
     return kExitUsage;
 }
 
@@ -58,19 +64,19 @@ int RunCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
     if (!parsed.invocation) return UsageError(err, parsed.error);
     const Invocation& invocation = *parsed.invocation;
     if (invocation.help) {
-        std::fputs(kHelp, out);
+        WriteText(out, kHelp);
         return kExitSuccess;
     }
     if (invocation.version) {
-        std::fputs("quillmark-cli " QUILLMARK_VERSION_STRING "\n", out);
+        WriteText(out, "quillmark-cli " QUILLMARK_VERSION_STRING "\n");
         return kExitSuccess;
     }
 
     if (!platform::IsDirectory(invocation.folder)) {
         if (!platform::EntryExists(invocation.folder)) {
-            return FolderError(err, "quillmark-cli：找不到文件夹“%s”。\n", invocation.folder);
+            return FolderError(err, "找不到文件夹“", invocation.folder, "”。\n");
         }
-        return FolderError(err, "quillmark-cli：“%s”不是文件夹。\n", invocation.folder);
+        return FolderError(err, "“", invocation.folder, "”不是文件夹。\n");
     }
     const std::u16string folderPath = FolderPathFrom(invocation.folder);
 
@@ -82,24 +88,26 @@ int RunCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
     options.outIsTerminal = outIsTerminal;
     ConsoleOutput output(options, out, err);
 
+    bool completed = true;
     if (invocation.dryRun) {
         FolderSnapshot snapshot;
         if (!TakeSnapshot(folderPath, snapshot)) {
-            return FolderError(err, "quillmark-cli：无法读取文件夹“%s”。\n", invocation.folder);
+            return FolderError(err, "无法读取文件夹“", invocation.folder, "”。\n");
         }
-        PreviewPass(folderPath, snapshot, invocation.params, output);
+        completed = PreviewPass(folderPath, snapshot, invocation.params, output);
     } else {
         PassNames names;
         if (!ListPassNames(folderPath, names)) {
-            return FolderError(err, "quillmark-cli：无法读取文件夹“%s”。\n", invocation.folder);
+            return FolderError(err, "无法读取文件夹“", invocation.folder, "”。\n");
         }
-        RunPass(folderPath, names, invocation.params, output);
+        completed = RunPass(folderPath, names, invocation.params, output);
     }
     output.Finish();
     if (std::ferror(out)) {
-        std::fputs("quillmark-cli：无法写出标准输出。\n", err);
-        return kExitSomeFailed;
+        WriteText(err, "quillmark-cli：无法写出标准输出。\n");
+        if (completed) return kExitSomeFailed;
     }
+    if (!completed) return StopExitStatus();
     return output.failed() > 0 ? kExitSomeFailed : kExitSuccess;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/text_stream.h"
 #include "platform/file_system.h"
 
 namespace quillmark::cli {
@@ -69,13 +70,15 @@ void AppendJsonString(std::string& out, std::u16string_view name) {
                     out.push_back(kHex[unit >> 4]);
                     out.push_back(kHex[unit & 0xF]);
             }
-        } else if (unit >= 0xDC80 && unit <= 0xDCFF) {
-            out.append("\\udc");  // a byte that is not UTF-8
-            out.push_back(kHex[(unit >> 4) & 0xF]);
-            out.push_back(kHex[unit & 0xF]);
-        } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < name.size()) {
+        } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 &&
+                   name[i + 1] <= 0xDFFF) {
             AppendUtf8(out, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (name[i + 1] - 0xDC00));
             ++i;
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+            // Half of no pair: on Linux a byte that is not UTF-8 (\udcXX), on Windows
+            // a unit that the name really holds.
+            out.append("\\u");
+            for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(unit >> shift) & 0xF]);
         } else {
             AppendUtf8(out, unit);
         }
@@ -158,10 +161,41 @@ void ConsoleOutput::File(std::int32_t place, std::int32_t count, std::string_vie
     if (m_options.progress) ShowProgress(place + 1, count);
 }
 
+void ConsoleOutput::Stopped(std::int32_t place, std::int32_t count) {
+    m_count = count;
+    m_stopped = true;
+    (void)place;  // the counts of the outcomes add up to it
+}
+
 void ConsoleOutput::Finish() {
     ClearProgress();
     std::string line;
-    if (m_options.json) {
+    const std::int32_t untouched = m_count - m_renamed - m_unchanged - m_failed;
+    if (m_stopped && m_options.json) {
+        line.append("{\"summary\":true,\"dry_run\":").append(m_options.dryRun ? "true" : "false");
+        line.append(",\"files\":");
+        AppendNumber(line, m_count);
+        line.append(",\"renamed\":");
+        AppendNumber(line, m_renamed);
+        line.append(",\"unchanged\":");
+        AppendNumber(line, m_unchanged);
+        line.append(",\"failed\":");
+        AppendNumber(line, m_failed);
+        line.append(",\"interrupted\":true,\"untouched\":");
+        AppendNumber(line, untouched);
+        line.append("}\n");
+        Write(m_out, line);
+    } else if (m_stopped) {
+        // Said on standard error even for a preview: it is no outcome of the pass.
+        line.append(m_options.dryRun ? "预览已中断：共 " : "已中断：共 ").append(std::to_string(m_count));
+        line.append(m_options.dryRun ? " 个文件，已预览 " : " 个文件，已处理 ");
+        line.append(std::to_string(m_count - untouched)).append(" 个（");
+        line.append(m_options.dryRun ? "将改名 " : "已改名 ").append(std::to_string(m_renamed));
+        line.append(" 个，不变 ").append(std::to_string(m_unchanged));
+        line.append(m_options.dryRun ? " 个，将失败 " : " 个，失败 ").append(std::to_string(m_failed));
+        line.append(" 个），其余 ").append(std::to_string(untouched)).append(" 个未动。\n");
+        Write(m_err, line);
+    } else if (m_options.json) {
         line.append("{\"summary\":true,\"dry_run\":").append(m_options.dryRun ? "true" : "false");
         line.append(",\"files\":");
         AppendNumber(line, m_count);
@@ -198,11 +232,11 @@ void ConsoleOutput::Write(std::FILE* stream, const std::string& text) {
         if (m_pending.size() >= kPendingLimit) FlushOut();
         return;
     }
-    std::fwrite(text.data(), 1, text.size(), stream);
+    WriteText(stream, text);
 }
 
 void ConsoleOutput::FlushOut() {
-    std::fwrite(m_pending.data(), 1, m_pending.size(), m_out);
+    WriteText(m_out, m_pending);
     m_pending.clear();
 }
 
@@ -213,14 +247,14 @@ void ConsoleOutput::ShowProgress(std::int32_t done, std::int32_t count) {
     if (m_options.outIsTerminal) std::fflush(m_out);
     std::string line = "\r";
     line.append(std::to_string(done)).append(" / ").append(std::to_string(count)).append("\033[K");
-    std::fwrite(line.data(), 1, line.size(), m_err);
+    WriteText(m_err, line);
     std::fflush(m_err);
     m_progressShown = true;
 }
 
 void ConsoleOutput::ClearProgress() {
     if (!m_progressShown) return;
-    std::fputs("\r\033[K", m_err);
+    WriteText(m_err, "\r\033[K");
     std::fflush(m_err);
     m_progressShown = false;
 }

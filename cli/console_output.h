@@ -38,7 +38,10 @@ public:
     void File(std::int32_t place, std::int32_t count, std::string_view oldName, std::string_view newName,
               FileStatus status, platform::FileErrorCause cause, const std::u16string& description) override;
 
-    // The summary; call once after the pass.
+    void Stopped(std::int32_t place, std::int32_t count) override;
+
+    // The summary; call once after the pass. A pass that stopped on request always
+    // gets one, saying how far it got, even with --quiet.
     void Finish();
 
     std::int32_t failed() const { return m_failed; }
@@ -56,6 +59,7 @@ private:
     std::int32_t m_renamed = 0;
     std::int32_t m_unchanged = 0;
     std::int32_t m_failed = 0;
+    bool m_stopped = false;
     bool m_progressShown = false;
     std::chrono::steady_clock::time_point m_lastProgress{};
     std::string m_line;

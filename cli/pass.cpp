@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cli/interruption.h"
 #include "cli/pass_preview.h"
 #include "engine/batch_run.h"
 #include "platform/file_system.h"
@@ -58,7 +59,7 @@ bool ListPassNames(const std::u16string& folderPath, PassNames& names) {
     });
 }
 
-void RunPass(const std::u16string& folderPath, const PassNames& names, const RenameParams& params, PassSink& sink) {
+bool RunPass(const std::u16string& folderPath, const PassNames& names, const RenameParams& params, PassSink& sink) {
     RecordingRenamer renamer;
     DescriptionReport report;
     const std::int32_t count = names.size();
@@ -66,6 +67,7 @@ void RunPass(const std::u16string& folderPath, const PassNames& names, const Ren
     std::u16string newFullPath = folderPath;
     std::int32_t i = 0;
     names.ForEach([&](std::string_view oldBytes) {
+        if (StopRequested()) return false;
         const std::u16string oldName = platform::DecodeName(oldBytes);
         const std::u16string newName = MakeNewName(params, oldName, i);
         oldFullPath.resize(folderPath.size());
@@ -81,7 +83,10 @@ void RunPass(const std::u16string& folderPath, const PassNames& names, const Ren
             sink.File(i, count, oldBytes, newBytes, FileStatus::failed, renamer.last.cause, report.description);
         }
         ++i;
+        return true;
     });
+    if (i < count) sink.Stopped(i, count);
+    return i == count;
 }
 
 bool TakeSnapshot(const std::u16string& folderPath, FolderSnapshot& snapshot) {
@@ -97,7 +102,7 @@ bool TakeSnapshot(const std::u16string& folderPath, FolderSnapshot& snapshot) {
     });
 }
 
-void PreviewPass(const std::u16string& folderPath, const FolderSnapshot& snapshot, const RenameParams& params,
+bool PreviewPass(const std::u16string& folderPath, const FolderSnapshot& snapshot, const RenameParams& params,
                  PassSink& sink) {
     const std::int32_t count = snapshot.files.size();
     PassPreview preview(folderPath, static_cast<std::size_t>(count) + snapshot.folders.size());
@@ -107,6 +112,7 @@ void PreviewPass(const std::u16string& folderPath, const FolderSnapshot& snapsho
     std::u16string oldFullPath = folderPath;
     std::int32_t i = 0;
     snapshot.files.ForEach([&](std::string_view oldBytes) {
+        if (StopRequested()) return false;
         const std::u16string oldName = platform::DecodeName(oldBytes);
         const std::string newBytes = platform::EncodeName(MakeNewName(params, oldName, i));
         platform::FileErrorCause cause = preview.Foresee(oldBytes, newBytes);
@@ -120,7 +126,10 @@ void PreviewPass(const std::u16string& folderPath, const FolderSnapshot& snapsho
                       platform::DescribeFileError(cause, oldFullPath));
         }
         ++i;
+        return true;
     });
+    if (i < count) sink.Stopped(i, count);
+    return i == count;
 }
 
 }  // namespace quillmark::cli

@@ -19,13 +19,13 @@ inline constexpr std::u16string_view kFolderSeparator = u"\\";
 inline constexpr std::u16string_view kFolderSeparator = u"/";
 #endif
 
-#if !defined(_WIN32)
-// Linux names are bytes. Valid UTF-8 decodes to UTF-16; every byte outside valid
-// UTF-8 becomes the lone unit U+DC80 + byte, which EncodeName turns back into that
-// byte, so that every name on disk survives the round trip exactly.
+// Names as bytes. Linux names are bytes: valid UTF-8 decodes to UTF-16; every byte
+// outside valid UTF-8 becomes the lone unit U+DC80 + byte, which EncodeName turns
+// back into that byte. Windows names are UTF-16: EncodeName writes them as UTF-8,
+// a unit that is half of no pair as the three bytes UTF-8 gives its value. Either
+// way every name on disk survives the round trip exactly.
 std::u16string DecodeName(std::string_view bytes);
 std::string EncodeName(std::u16string_view name);
-#endif
 
 // Receives one directory entry: its name and whether it is a directory (a link to a
 // directory counts as one). Return value of the search: false when the folder could
@@ -107,6 +107,26 @@ bool NameTooLong(std::u16string_view path);
 // folder's casefold flag tells; unknown elsewhere (most FUSE mounts).
 enum class LetterCaseRule { exact, ignored, unknown };
 LetterCaseRule FolderLetterCase(std::u16string_view folderPath);
+#endif
+
+#if defined(_WIN32)
+// Where a rename to this full path would put the file, as Windows reads the path:
+// separators of both kinds, "." and "..", and trailing dots and spaces resolved.
+// cause is not none when the system refuses the path whatever the folders hold: a
+// reserved device name (CON, NUL, COM1...), a character that names cannot hold, a
+// name over 255 units, a path over MAX_PATH. A path that ends in a separator names
+// the entry before it, with trailingSeparator set.
+struct RenameTarget {
+    FileErrorCause cause = FileErrorCause::none;
+    std::u16string folderPath;  // the folder that would hold the entry, ending in a separator
+    std::u16string name;        // the entry's name there; empty for a drive root
+    bool trailingSeparator = false;
+};
+RenameTarget ReadRenameTarget(std::u16string_view fullPath);
+
+// The name as the file system compares names: every unit in upper case, by the
+// system's own table, so that two names are one entry exactly when they fold alike.
+std::u16string FoldNameCase(std::u16string_view name);
 #endif
 
 }  // namespace quillmark::platform

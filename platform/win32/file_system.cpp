@@ -169,6 +169,115 @@ bool IsDirectory(std::u16string_view path) {
     return isDirectory;
 }
 
+FolderIdentity IdentifyFolder(std::u16string_view path) {
+    FolderIdentity identity;
+    std::wstring wide;
+    if (!ToWide(path, wide)) {
+        identity.cause = FileErrorCause::badPath;
+        return identity;
+    }
+    // Backup semantics let a folder be opened at all; no rights beyond its attributes
+    // are asked for, so a folder that the user may not list is still identified.
+    HANDLE folder = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        // A missing folder on the way is a bad path: the file itself is there.
+        identity.cause = code == ERROR_FILE_NOT_FOUND ? FileErrorCause::badPath : win32::CauseOfSystemError(code);
+        return identity;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(folder, &info) != 0;
+    CloseHandle(folder);
+    if (!known || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        identity.cause = FileErrorCause::badPath;  // what ERROR_PATH_NOT_FOUND is sorted into
+        return identity;
+    }
+    // MoveFileW never crosses volumes; the volume's serial number stands for it.
+    identity.device = info.dwVolumeSerialNumber;
+    identity.node = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    return identity;
+}
+
+bool EntryExists(std::u16string_view path) {
+    std::wstring wide;
+    return ToWide(path, wide) && GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+namespace {
+
+// The units that no name may hold, besides the separators and the control characters.
+constexpr std::u16string_view kRefusedInNames = u"<>:\"|?*";
+
+// The longest name that NTFS and exFAT store, in UTF-16 units.
+constexpr std::size_t kMaxNameUnits = 255;
+
+bool IsSeparator(char16_t unit) { return unit == u'\\' || unit == u'/'; }
+
+}  // namespace
+
+RenameTarget ReadRenameTarget(std::u16string_view fullPath) {
+    RenameTarget target;
+    std::wstring wide;
+    if (!ToWide(fullPath, wide)) {
+        target.cause = FileErrorCause::badPath;
+        return target;
+    }
+    // The system's own reading of the path: it turns "/" into a backslash, runs of
+    // separators into one, resolves "." and "..", drops trailing dots and spaces, and turns a
+    // reserved device name in the last part into \\.\NAME.
+    std::wstring full(wide.size() + MAX_PATH, L'\0');
+    DWORD length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length >= full.size()) {
+        full.resize(length);
+        length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    }
+    if (length == 0 || length >= full.size()) {
+        target.cause = FileErrorCause::badPath;
+        return target;
+    }
+    full.resize(length);
+    // Programs that do not opt in to long paths get MAX_PATH units, the null included.
+    if (full.rfind(L"\\\\.\\", 0) == 0 || full.size() >= MAX_PATH) {
+        target.cause = FileErrorCause::badPath;
+        return target;
+    }
+    std::u16string path(full.begin(), full.end());
+    while (!path.empty() && IsSeparator(path.back())) {
+        path.pop_back();
+        target.trailingSeparator = true;
+    }
+    const std::size_t slash = path.find_last_of(u"\\/");
+    if (slash == std::u16string::npos || (path.size() == 2 && path[1] == u':')) {
+        target.folderPath = path + u"\\";  // a drive root: no name of its own
+        return target;
+    }
+    target.folderPath = path.substr(0, slash + 1);
+    target.name = path.substr(slash + 1);
+    if (target.name.size() > kMaxNameUnits) target.cause = FileErrorCause::badPath;
+    for (char16_t unit : target.name) {
+        if (unit < 0x20 || kRefusedInNames.find(unit) != std::u16string_view::npos) target.cause = FileErrorCause::badPath;
+    }
+    return target;
+}
+
+std::u16string FoldNameCase(std::u16string_view name) {
+    // The table that NTFS copies onto a volume when it is made is the system's own
+    // upper-case table, which ntdll applies unit by unit.
+    using Upcase = WCHAR(NTAPI*)(WCHAR);
+    static const auto upcase =
+        reinterpret_cast<Upcase>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlUpcaseUnicodeChar")));
+    std::u16string folded(name);
+    for (char16_t& unit : folded) {
+        if (upcase != nullptr) {
+            unit = static_cast<char16_t>(upcase(static_cast<WCHAR>(unit)));
+        } else if (unit >= u'a' && unit <= u'z') {
+            unit = static_cast<char16_t>(unit - u'a' + u'A');
+        }
+    }
+    return folded;
+}
+
 std::size_t MaxNameBytes(std::u16string_view folderPath) {
     std::wstring wide;
     if (ToWide(folderPath, wide)) {

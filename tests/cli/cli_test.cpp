@@ -1,13 +1,19 @@
 // quillmark-cli as a user runs it: the built program on real temp folders.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "tests/support/temp_folder.h"
 
@@ -211,6 +217,69 @@ TEST(QuillmarkCli, DryRunInTextShowsEachFileAndASummary) {
                   "预览：共 3 个文件，将改名 0 个，不变 2 个，将失败 1 个。",
               }));
     EXPECT_EQ(Entries(folder), (std::vector<std::string>{"_.txt", "abc.txt", "x.txt"}));
+}
+
+// A signal while the pass runs stops it between two files: each file keeps one name,
+// old or new, and the summary says how far it got. The program's output goes to a
+// pipe that is read only after the signal, so the pass is surely in its middle then.
+TEST(QuillmarkCli, ASignalStopsThePassBetweenTwoFilesAndTheSummarySaysHowFar) {
+    constexpr int kFiles = 20000;  // lines enough to fill the pipe and the program's buffer many times over
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        TempFolder folder;
+        for (int i = 0; i < kFiles; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "f%05d", i);
+            std::ofstream(folder.path() / name);
+        }
+        TempFolder io;
+        const std::string errPath = (io.path() / "err").string();
+        int pipeEnds[2];
+        ASSERT_EQ(pipe(pipeEnds), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<std::string> args = {QUILLMARK_CLI_PROGRAM, "replace", "f", "g", Dir(folder)};
+        std::vector<char*> argv;
+        for (auto& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, QUILLMARK_CLI_PROGRAM, &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeEnds[1]);
+
+        // Wait until the pipe is full: the program is then blocked in the middle of the pass.
+        int waiting = 0;
+        for (int queued = 0; queued < 60000 && waiting < 1000; ++waiting) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ioctl(pipeEnds[0], FIONREAD, &queued);
+        }
+        ASSERT_LT(waiting, 1000) << "the program never filled its pipe";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        kill(pid, signal);
+
+        std::string out;
+        char buffer[1 << 16];
+        for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, got);
+        close(pipeEnds[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+
+        const int renamed = static_cast<int>(std::count(out.begin(), out.end(), '\n'));
+        EXPECT_GT(renamed, 0);
+        EXPECT_LT(renamed, kFiles);
+        int newNames = 0, oldNames = 0;
+        for (const auto& name : folder.Entries()) (name[0] == u'g' ? newNames : oldNames)++;
+        EXPECT_EQ(newNames, renamed);
+        EXPECT_EQ(oldNames, kFiles - renamed);  // no file lost, none left half-way
+        EXPECT_EQ(ReadAll(errPath), "已中断：共 20000 个文件，已处理 " + std::to_string(renamed) + " 个（已改名 " +
+                                        std::to_string(renamed) + " 个，不变 0 个，失败 0 个），其余 " +
+                                        std::to_string(kFiles - renamed) + " 个未动。\n");
+    }
 }
 
 TEST(QuillmarkCli, HelpAndVersion) {

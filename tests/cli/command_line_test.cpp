@@ -65,9 +65,20 @@ TEST(ParseCommandLine, ReadsEachModeWithOptionsOnEitherSide) {
     EXPECT_EQ(replace.invocation->params.replaceText, u"");
     EXPECT_EQ(replace.invocation->folder, u"--");  // after "--" even "--" is a word
 
+#if defined(_WIN32)
+    // Both separators are dropped, but a drive's root keeps its own.
+    const std::pair<const char*, std::u16string_view> folders[] = {
+        {"C:\\photos\\", u"C:\\photos"}, {"C:\\", u"C:\\"}, {"C:/", u"C:/"}, {"\\\\server\\share\\", u"\\\\server\\share"}};
+    for (auto [typed, folder] : folders) {
+        ParseResult root = ParseCommandLine({"delete", "a", typed});
+        ASSERT_TRUE(root.invocation) << root.error;
+        EXPECT_EQ(root.invocation->folder, folder) << typed;
+    }
+#else
     ParseResult del = ParseCommandLine({"delete", "\xff", "d"});
     ASSERT_TRUE(del.invocation) << del.error;
     EXPECT_EQ(del.invocation->params.deleteText, u"\xdcff");  // a byte that is not UTF-8 is kept
+#endif
 }
 
 TEST(ParseCommandLine, HelpAndVersionNeedNoMode) {

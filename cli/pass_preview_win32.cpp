@@ -1,0 +1,102 @@
+// The preview on Windows follows MoveFileW without MOVEFILE_REPLACE_EXISTING: the
+// system reads both paths by its own rules (separators of both kinds, "." and "..",
+// trailing dots and spaces, device names, refused characters, the name and path
+// limits: platform::ReadRenameTarget), and the file system finds an entry under any
+// letter case, so names are kept here folded (platform::FoldNameCase). A rename
+// within one entry's own name, in whatever case, is done in place.
+#include "cli/pass_preview.h"
+
+namespace quillmark::cli {
+namespace {
+
+using platform::FileErrorCause;
+
+// The key of a name in a KnownFolder: the name folded, as bytes.
+std::string Key(std::u16string_view name) { return platform::EncodeName(platform::FoldNameCase(name)); }
+
+}  // namespace
+
+// Names here are keys, and a folder's path ends in a separator. A key that is not
+// known is looked up on disk as it stands: the file system folds it the same way.
+bool PassPreview::KnownFolder::Has(const std::string& name) {
+    auto found = names.find(name);
+    if (found != names.end()) return found->second;
+    if (complete) return false;
+    bool exists = platform::EntryExists(platform::DecodeName(path + name));
+    names.emplace(name, exists);
+    return exists;
+}
+
+void PassPreview::KnownFolder::Add(std::string name) { names.insert_or_assign(std::move(name), true); }
+
+void PassPreview::KnownFolder::Remove(std::string_view name) {
+    std::string key(name);
+    if (complete) {
+        names.erase(key);
+    } else {
+        names.insert_or_assign(std::move(key), false);
+    }
+}
+
+PassPreview::PassPreview(std::u16string_view folderPath, std::size_t expectedEntries)
+    : m_folderPath(folderPath), m_folder(platform::EncodeName(folderPath)) {
+    m_main.names.reserve(expectedEntries + expectedEntries / 8);
+    m_main.path = m_folder;
+    m_main.maxName = platform::MaxNameBytes(folderPath);
+    m_main.complete = true;
+}
+
+void PassPreview::AddExistingEntry(std::string_view name) { m_main.Add(Key(platform::DecodeName(name))); }
+
+FileErrorCause PassPreview::Foresee(std::string_view oldBytes, std::string_view newBytes) {
+    const std::u16string oldName = platform::DecodeName(oldBytes);
+    // The file's own path is read by the same rules: past the path limit the
+    // system cannot reach the file at all.
+    const platform::RenameTarget source = platform::ReadRenameTarget(m_folderPath + oldName);
+    if (source.cause != FileErrorCause::none) return source.cause;
+    const platform::RenameTarget target = platform::ReadRenameTarget(m_folderPath + platform::DecodeName(newBytes));
+    if (target.cause != FileErrorCause::none) return target.cause;
+
+    const std::string folderBytes = platform::EncodeName(target.folderPath);
+    const platform::FolderIdentity& place = Identify(folderBytes);
+    if (place.cause != FileErrorCause::none) return place.cause;
+    if (!m_mainIdentity) m_mainIdentity = platform::IdentifyFolder(m_folderPath);
+    if (place.device != m_mainIdentity->device) return FileErrorCause::badPath;  // ERROR_NOT_SAME_DEVICE
+    // A drive root named with nothing after it: it is there, and no file can be it.
+    if (target.name.empty()) return FileErrorCause::accessDenied;
+    // A name with a separator after it must be a folder; one that is there blocks the
+    // rename as any entry does. Folders never change during a pass, so the disk tells.
+    if (target.trailingSeparator) {
+        return platform::IsDirectory(target.folderPath + target.name) ? FileErrorCause::accessDenied
+                                                                       : FileErrorCause::badPath;
+    }
+
+    KnownFolder& folder = FolderAt(place, folderBytes);
+    std::string key = Key(target.name);
+    const std::string oldKey = Key(oldName);
+    // The file's own name, in any letter case: renamed in place.
+    if (&folder == &m_main && key == oldKey) return FileErrorCause::none;
+    if (folder.Has(key)) return FileErrorCause::accessDenied;
+    m_main.Remove(oldKey);
+    folder.Add(std::move(key));
+    return FileErrorCause::none;
+}
+
+const platform::FolderIdentity& PassPreview::Identify(const std::string& path) {
+    auto found = m_identities.find(path);
+    if (found != m_identities.end()) return found->second;
+    return m_identities.emplace(path, platform::IdentifyFolder(platform::DecodeName(path))).first->second;
+}
+
+PassPreview::KnownFolder& PassPreview::FolderAt(const platform::FolderIdentity& identity, const std::string& path) {
+    if (!m_mainIdentity) m_mainIdentity = platform::IdentifyFolder(m_folderPath);
+    if (identity == *m_mainIdentity) return m_main;
+    auto [place, added] = m_others.try_emplace(FolderKey{identity.mount, identity.device, identity.node});
+    if (added) {
+        place->second.path = path;
+        place->second.maxName = platform::MaxNameBytes(platform::DecodeName(path));
+    }
+    return place->second;
+}
+
+}  // namespace quillmark::cli

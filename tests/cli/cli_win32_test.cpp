@@ -1,0 +1,246 @@
+// quillmark-cli.exe as a user runs it: the built program on real temp folders,
+// its arguments through the wide command line and its output redirected to files.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "platform/file_system.h"
+#include "tests/support/temp_folder.h"
+
+namespace quillmark::cli {
+namespace {
+
+using testing::TempFolder;
+
+struct Outcome {
+    DWORD status = 0xFFFFFFFF;
+    std::string out;
+    std::string err;
+};
+
+std::wstring Wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
+std::wstring Wide(std::string_view utf8) { return Wide(platform::DecodeName(utf8)); }
+
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// One argument quoted as CommandLineToArgvW reads it back.
+void AppendQuoted(std::wstring& line, const std::wstring& arg) {
+    line.push_back(L'"');
+    std::size_t backslashes = 0;
+    for (wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        line.push_back(c);
+    }
+    line.append(backslashes * 2, L'\\');
+    line.push_back(L'"');
+}
+
+std::filesystem::path ProgramPath() {
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    return (std::filesystem::path(self).parent_path() / QUILLMARK_CLI_PROGRAM_FROM_TESTS).lexically_normal();
+}
+
+HANDLE InheritableFile(const std::filesystem::path& path) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+}
+
+// Runs the program with UTF-8 arguments, each turned into UTF-16 for the command line.
+Outcome RunCli(const std::vector<std::string>& args) {
+    TempFolder io;
+    HANDLE out = InheritableFile(io.path() / "out");
+    HANDLE err = InheritableFile(io.path() / "err");
+    const std::wstring program = ProgramPath().wstring();
+    std::wstring line;
+    AppendQuoted(line, program);
+    for (const auto& arg : args) {
+        line.push_back(L' ');
+        AppendQuoted(line, Wide(arg));
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process{};
+    Outcome outcome;
+    if (CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
+                       &startup, &process)) {
+        WaitForSingleObject(process.hProcess, INFINITE);
+        GetExitCodeProcess(process.hProcess, &outcome.status);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    CloseHandle(out);
+    CloseHandle(err);
+    outcome.out = ReadAll(io.path() / "out");
+    outcome.err = ReadAll(io.path() / "err");
+    return outcome;
+}
+
+std::vector<std::string> SortedLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+std::string Dir(const TempFolder& folder) { return platform::EncodeName(testing::EngineName(folder.path())); }
+
+std::vector<std::string> Entries(const TempFolder& folder) {
+    std::vector<std::string> names;
+    for (const auto& name : folder.Entries()) names.push_back(platform::EncodeName(name));
+    return names;
+}
+
+void AddFiles(const TempFolder& folder, const std::vector<std::string>& names) {
+    for (const auto& name : names) folder.AddFile(platform::DecodeName(name), name);
+}
+
+TEST(QuillmarkCliExe, RenamesWithTextsFromTheWideCommandLine) {
+    // None of these survive the ANSI code page of a Chinese, or any other, system whole.
+    struct Case {
+        const char* label;
+        std::vector<std::string> files;
+        std::vector<std::string> args;  // the folder follows
+        std::vector<std::string> after;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"replace", {"IMG_1.jpg", "keep.doc"}, {"replace", "IMG_", "照片_"}, {"keep.doc", "照片_1.jpg"},
+         {"IMG_1.jpg -> 照片_1.jpg", "keep.doc -> keep.doc"}},
+        {"an emoji and an accent", {"a.txt"}, {"insert", "😀 é_", "1"}, {"😀 é_a.txt"}, {"a.txt -> 😀 é_a.txt"}},
+        {"delete", {"报告-draft.docx"}, {"delete", "-draft"}, {"报告.docx"}, {"报告-draft.docx -> 报告.docx"}},
+        {"sequence", {"b.txt"}, {"sequence", "照片", "0010", "jpg"}, {"照片10.jpg"}, {"b.txt -> 照片10.jpg"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder folder;
+        AddFiles(folder, c.files);
+        std::vector<std::string> args = c.args;
+        if (c.args[1].front() == '-') args.insert(args.begin() + 1, "--");
+        args.push_back(Dir(folder) + "\\");  // a trailing separator as a shell completes it
+        Outcome outcome = RunCli(args);
+        EXPECT_EQ(outcome.status, 0u) << outcome.err;
+        EXPECT_EQ(Entries(folder), c.after);
+        EXPECT_EQ(SortedLines(outcome.out), c.lines);
+    }
+}
+
+TEST(QuillmarkCliExe, FailuresAreReportedAsOnLinuxWithWindowsPaths) {
+    TempFolder folder;
+    AddFiles(folder, {"a1", "B1"});
+    Outcome outcome = RunCli({"replace", "a", "b", Dir(folder)});
+    EXPECT_EQ(outcome.status, 1u);
+    EXPECT_EQ(outcome.out, "B1 -> B1\n");  // binary output: "\n", never "\r\n"
+    EXPECT_EQ(outcome.err, "拒绝访问 " + Dir(folder) + "\\a1。\n共 2 个文件：已改名 0 个，不变 1 个，失败 1 个。\n");
+    EXPECT_EQ(folder.Read(u"B1"), "B1");  // never replaced, in any letter case
+    EXPECT_EQ(folder.Read(u"a1"), "a1");
+}
+
+TEST(QuillmarkCliExe, UsageAndFolderErrorsGiveStatusTwoAndRenameNothing) {
+    TempFolder folder;
+    AddFiles(folder, {"a.txt"});
+    const std::string dir = Dir(folder);
+    struct Case {
+        std::vector<std::string> args;
+        std::string errorHas;
+    };
+    const Case cases[] = {
+        {{}, "缺少模式"},
+        {{"rename", "a", "b", dir}, "未知的模式“rename”"},
+        {{"--frobnicate", "delete", "a", dir}, "未知的选项“--frobnicate”"},
+        {{"insert", "x", "1.5", dir}, "位置“1.5”不是 32 位范围内的整数"},
+        {{"delete", "a", dir + "\\missing"}, "找不到文件夹“" + dir + "\\missing”"},
+        {{"delete", "a", dir + "\\a.txt"}, "“" + dir + "\\a.txt”不是文件夹"},
+        {{"delete", "a", dir + "\\a<b"}, "找不到文件夹“" + dir + "\\a<b”"},
+        {{"delete", "a", "\\\\nosuchserver.invalid\\share"}, "找不到文件夹“\\\\nosuchserver.invalid\\share”"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.errorHas);
+        Outcome outcome = RunCli(c.args);
+        EXPECT_EQ(outcome.status, 2u);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_NE(outcome.err.find(c.errorHas), std::string::npos) << outcome.err;
+        EXPECT_EQ(Entries(folder), std::vector<std::string>{"a.txt"});
+    }
+}
+
+TEST(QuillmarkCliExe, ADriveRootIsAFolder) {
+    wchar_t windows[MAX_PATH] = {};
+    ASSERT_GT(GetWindowsDirectoryW(windows, MAX_PATH), 3u);
+    const std::string root = platform::EncodeName(std::u16string(windows, windows + 3));  // "C:\"
+    Outcome outcome = RunCli({"-n", "--json", "delete", "quillmark-no-such-text", root});
+    EXPECT_EQ(outcome.status, 0u) << outcome.err;
+    EXPECT_NE(outcome.out.find(R"({"summary":true,"dry_run":true,)"), std::string::npos) << outcome.out;
+}
+
+TEST(QuillmarkCliExe, JsonIsUtf8WithTheSameEscapes) {
+    TempFolder folder;
+    AddFiles(folder, {"照片.txt", "b.txt"});
+    folder.AddFolder(u"sub");
+    Outcome outcome = RunCli({"--json", "replace", "b", "sub\\b", Dir(folder)});
+    EXPECT_EQ(outcome.status, 0u) << outcome.err;
+    EXPECT_EQ(SortedLines(outcome.out), (std::vector<std::string>{
+                                            R"({"old":"b.txt","new":"sub\\b.txt","status":"renamed"})",
+                                            R"({"old":"照片.txt","new":"照片.txt","status":"unchanged"})",
+                                            R"({"summary":true,"dry_run":false,"files":2,"renamed":1,"unchanged":1,"failed":0})",
+                                        }));
+}
+
+TEST(QuillmarkCliExe, DryRunForetellsTheRealRunWithWindowsRules) {
+    // Names held in another letter case, a folder among them, and trailing dots and
+    // spaces that the system drops.
+    const std::vector<std::string> passes[] = {
+        {"sequence", "photo", "1", "jpg"}, {"replace", "x", "PHOTO3.jpg"}, {"insert", ". ", "-1"}};
+    for (const auto& pass : passes) {
+        SCOPED_TRACE(pass[0]);
+        TempFolder folder;
+        AddFiles(folder, {"b.txt", "Photo1.JPG", "photo3.jpg", "c", "x"});
+        folder.AddFolder(u"PHOTO5.JPG");
+        const std::vector<std::string> before = Entries(folder);
+        std::vector<std::string> real = pass;
+        real.insert(real.begin(), "--json");
+        real.push_back(Dir(folder));
+        std::vector<std::string> preview = real;
+        preview.insert(preview.begin(), "-n");
+
+        Outcome foreseen = RunCli(preview);
+        EXPECT_EQ(Entries(folder), before);
+        Outcome happened = RunCli(real);
+        EXPECT_EQ(foreseen.status, happened.status);
+        // File for file the same lines; only the summaries differ (dry_run, note).
+        std::vector<std::string> a = SortedLines(foreseen.out), b = SortedLines(happened.out);
+        ASSERT_EQ(a.size(), 6u);
+        ASSERT_EQ(b.size(), 6u);
+        EXPECT_EQ(std::vector<std::string>(a.begin(), a.end() - 1), std::vector<std::string>(b.begin(), b.end() - 1));
+    }
+}
+
+TEST(QuillmarkCliExe, HelpAndVersionAreTheSameBytesAsOnLinux) {
+    Outcome help = RunCli({"--help"});
+    EXPECT_EQ(help.status, 0u);
+    EXPECT_EQ(help.out.rfind("用法：quillmark-cli [选项] 模式 参数... 文件夹\n", 0), 0u);
+    EXPECT_EQ(help.out.find('\r'), std::string::npos);
+    Outcome version = RunCli({"delete", "--version"});
+    EXPECT_EQ(version.status, 0u);
+    EXPECT_EQ(version.out, "quillmark-cli 1.0.0.2\n");
+}
+
+}  // namespace
+}  // namespace quillmark::cli
