@@ -12,6 +12,8 @@
 //       renameat2(RENAME_NOREPLACE) over full paths made of the folder, "/" and
 //       the name, with every <find> in the name replaced by <replace>;
 //       prints rename_ms=<time> files=<n> failed=<n>
+//   quillmark_bare rename-plain <folder> <find> <replace>
+//       the same with plain rename(2), for file systems that refuse the flag
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -93,7 +95,7 @@ void AppendReplaced(std::string& out, std::string_view name, std::string_view fi
     out.append(name.substr(from));
 }
 
-int TimeRenames(const std::string& folder, std::string_view find, std::string_view put) {
+int TimeRenames(const std::string& folder, std::string_view find, std::string_view put, bool plain) {
     std::vector<std::string> names;
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr) Fail("cannot open " + folder + ": " + std::strerror(errno));
@@ -112,7 +114,9 @@ int TimeRenames(const std::string& folder, std::string_view find, std::string_vi
         from.append(name);
         to.resize(folderPath.size());
         AppendReplaced(to, name, find, put);
-        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) ++failed;
+        const int result = plain ? rename(from.c_str(), to.c_str())
+                                 : renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+        if (result != 0) ++failed;
     }
     double elapsed = watch.Milliseconds();
     std::printf("rename_ms=%.3f files=%zu failed=%ld\n", elapsed, names.size(), failed);
@@ -122,7 +126,8 @@ int TimeRenames(const std::string& folder, std::string_view find, std::string_vi
 [[noreturn]] void Usage() {
     Fail("usage: quillmark_bare make <folder> <count> [prefix] [suffix]\n"
          "       quillmark_bare readdir <folder> [repetitions]\n"
-         "       quillmark_bare rename <folder> <find> <replace>");
+         "       quillmark_bare rename <folder> <find> <replace>\n"
+         "       quillmark_bare rename-plain <folder> <find> <replace>");
 }
 
 }  // namespace
@@ -136,6 +141,7 @@ int main(int argc, char** argv) {
                          argc > 5 ? argv[5] : ".jpg");
     }
     if (command == "readdir" && argc <= 4) return TimeReaddir(folder, CountArgument(argc, argv, 3, 9));
-    if (command == "rename" && argc == 5) return TimeRenames(folder, argv[3], argv[4]);
+    if (command == "rename" && argc == 5) return TimeRenames(folder, argv[3], argv[4], false);
+    if (command == "rename-plain" && argc == 5) return TimeRenames(folder, argv[3], argv[4], true);
     Usage();
 }
