@@ -93,6 +93,18 @@ TEST(FileRenamer, RenamesANameThatIsNotUtf8) {
     EXPECT_TRUE(in.good());
 }
 
+TEST(FileSystemRules, ALocalFolderKeepsCaseAndCountsNameBytes) {
+    TempFolder folder;
+    // The temp folder keeps letter case (tmpfs, a disk file system, or an overlay
+    // of one, which the rule does not name).
+    EXPECT_NE(FolderLetterCase(folder.FolderPath()), LetterCaseRule::ignored);
+    EXPECT_FALSE(NameTooLong(folder.FullPath(std::u16string(255, u'n'))));
+    EXPECT_TRUE(NameTooLong(folder.FullPath(std::u16string(256, u'n'))));
+    // 86 Chinese characters: 86 UTF-16 units but 258 bytes, too long where bytes count.
+    EXPECT_TRUE(NameTooLong(folder.FullPath(std::u16string(86, u'中'))));
+    EXPECT_FALSE(NameTooLong(folder.FullPath(u"missing/name")));
+}
+
 TEST(FileRenamer, AReadOnlyFolderDeniesAccess) {
     if (geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
     TempFolder folder;
