@@ -363,7 +363,8 @@ RenameResult RenameLetterCase(const std::string& from, const std::string& to, Me
 // go anywhere stays for a later pass.
 void MendRecord(const std::string& folder, const std::string& recordName) {
     const std::string record = folder + recordName;
-    const int fd = open(record.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Open for writing too: where flock is carried by POSIX locks (NFS) a write lock needs it.
+    const int fd = open(record.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         close(fd);  // a live pass holds it, or locks do not work here: leave it
