@@ -90,7 +90,7 @@ std::string_view LastComponent(std::string_view path) {
 
 std::string ParentOf(std::string_view path) {
     auto slash = path.find_last_of('/');
-    if (slash == std::string_view::npos) return ".";
+    if (slash == std::string_view::npos) return "./";  // joined with a name, it still names this folder
     return std::string(path.substr(0, slash + 1));
 }
 
