@@ -16,6 +16,12 @@ using WindowsWindow = MainWindowTest;
 
 HWND Handle(wxWindow* window) { return static_cast<HWND>(window->GetHandle()); }
 
+// Expects the About box and closes it with OK.
+class ExpectAboutBox : public wxExpectModalBase<CAboutDlg> {
+protected:
+    int OnInvoked(CAboutDlg*) const override { return wxID_OK; }
+};
+
 std::wstring MenuItemText(HMENU menu, int position) {
     wchar_t text[128] = {};
     GetMenuStringW(menu, static_cast<UINT>(position), text, 128, MF_BYPOSITION);
@@ -38,7 +44,7 @@ TEST_F(WindowsWindow, TheSystemMenuEndsWithTheAboutItemThatOpensTheBox) {
 
     // The system's own command message, with the low four bits that are the system's.
     for (WPARAM command : {0x0010, 0x001F}) {
-        wxTEST_DIALOG(SendMessageW(Handle(m_dialog), WM_SYSCOMMAND, command, 0), wxExpectModal<CAboutDlg>(wxID_OK));
+        wxTEST_DIALOG(SendMessageW(Handle(m_dialog), WM_SYSCOMMAND, command, 0), ExpectAboutBox());
     }
     EXPECT_TRUE(m_dialog->IsShown());
 }
