@@ -233,6 +233,107 @@ TEST(QuillmarkCliExe, DryRunForetellsTheRealRunWithWindowsRules) {
     }
 }
 
+// A console of the test's own, which the program shares: what the program writes
+// there is read back from the screen. Wine gives a console only with a display.
+class OwnConsole {
+public:
+    OwnConsole() {
+        FreeConsole();
+        m_ready = AllocConsole() != 0;
+        DWORD mode = 0;
+        m_screen = GetStdHandle(STD_OUTPUT_HANDLE);
+        m_ready = m_ready && GetConsoleMode(m_screen, &mode);
+    }
+    ~OwnConsole() {
+        SetConsoleCtrlHandler(nullptr, FALSE);
+        FreeConsole();
+    }
+    bool ready() const { return m_ready; }
+
+    // Starts the program on the console, with UTF-8 arguments.
+    bool Start(const std::vector<std::string>& args, PROCESS_INFORMATION& process) {
+        const std::wstring program = ProgramPath().wstring();
+        std::wstring line;
+        AppendQuoted(line, program);
+        for (const auto& arg : args) {
+            line.push_back(L' ');
+            AppendQuoted(line, Wide(arg));
+        }
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        return CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                              &process) != 0;
+    }
+
+    // The whole screen buffer as UTF-8.
+    std::string Screen() const {
+        CONSOLE_SCREEN_BUFFER_INFO info{};
+        GetConsoleScreenBufferInfo(m_screen, &info);
+        std::wstring text(static_cast<std::size_t>(info.dwSize.X) * info.dwSize.Y, L' ');
+        DWORD read = 0;
+        ReadConsoleOutputCharacterW(m_screen, text.data(), static_cast<DWORD>(text.size()), COORD{0, 0}, &read);
+        text.resize(read);
+        return platform::EncodeName(std::u16string(text.begin(), text.end()));
+    }
+
+private:
+    bool m_ready = false;
+    HANDLE m_screen = nullptr;
+};
+
+TEST(QuillmarkCliExe, WritesUtf16ToAConsole) {
+    OwnConsole console;
+    if (!console.ready()) GTEST_SKIP() << "no console to read back: Wine gives one only with a display";
+    TempFolder folder;
+    AddFiles(folder, {"IMG_1.jpg"});
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(console.Start({"replace", "IMG_", "照片_", Dir(folder)}, process));
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 0;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(status, 0u);
+    // Bytes written to a console in its code page would show as other characters.
+    const std::string screen = console.Screen();
+    EXPECT_NE(screen.find("IMG_1.jpg -> 照片_1.jpg"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("共 1 个文件：已改名 1 个，不变 0 个，失败 0 个。"), std::string::npos) << screen;
+}
+
+// Ctrl+C while the pass runs stops it between two files: each file keeps one name,
+// old or new, the summary says how far it got, and the status is 130.
+TEST(QuillmarkCliExe, CtrlCStopsThePassBetweenTwoFiles) {
+    OwnConsole console;
+    if (!console.ready()) GTEST_SKIP() << "no console to send Ctrl+C to: Wine gives one only with a display";
+    constexpr int kFiles = 1500;  // a line each on the console: the pass takes seconds
+    TempFolder folder;
+    for (int i = 0; i < kFiles; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%05d", i);
+        folder.AddFile(platform::DecodeName(name));
+    }
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(console.Start({"replace", "f", "g", Dir(folder)}, process));
+    // Wait until the pass is under way, then press Ctrl+C. It goes to every program
+    // of the console; the test itself ignores it (set only now: a program inherits it).
+    for (int i = 0; i < 100 && console.Screen().find(" -> g") == std::string::npos; ++i) Sleep(100);
+    SetConsoleCtrlHandler(nullptr, TRUE);
+    ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 0;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(status, 130u);
+    int newNames = 0, oldNames = 0;
+    for (const auto& name : folder.Entries()) (name[0] == u'g' ? newNames : oldNames)++;
+    EXPECT_GT(newNames, 0);
+    EXPECT_GT(oldNames, 0);
+    EXPECT_EQ(newNames + oldNames, kFiles);  // no file lost
+    EXPECT_NE(console.Screen().find("已中断：共 1500 个文件，已处理 " + std::to_string(newNames) + " 个"),
+              std::string::npos);
+}
+
 TEST(QuillmarkCliExe, HelpAndVersionAreTheSameBytesAsOnLinux) {
     Outcome help = RunCli({"--help"});
     EXPECT_EQ(help.status, 0u);
