@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "cli/console_output.h"
 #include "platform/file_system.h"
 #include "tests/support/temp_folder.h"
 
@@ -332,6 +333,17 @@ TEST(QuillmarkCliExe, CtrlCStopsThePassBetweenTwoFiles) {
     EXPECT_EQ(newNames + oldNames, kFiles);  // no file lost
     EXPECT_NE(console.Screen().find("已中断：共 1500 个文件，已处理 " + std::to_string(newNames) + " 个"),
               std::string::npos);
+}
+
+// NTFS keeps a unit that is half of no pair as it is; the bytes of such a name must
+// come back whole, and --json names the unit itself.
+TEST(NamesAsBytesOnWindows, KeepEveryUnitAndJsonEscapesHalfPairs) {
+    const std::u16string names[] = {u"照片\U0001F600.txt", u"a\xD800" u"b", u"\xDC00", u"x\xDBFF\xDBFF\xDFFF" u"y",
+                                    u"\xDFFF\xD800"};
+    for (const auto& name : names) EXPECT_EQ(platform::DecodeName(platform::EncodeName(name)), name);
+    std::string json;
+    AppendJsonString(json, u"a\xD800" u"b\U0001F600\xDC80\"\\\n");
+    EXPECT_EQ(json, "\"a\\ud800b\xF0\x9F\x98\x80\\udc80\\\"\\\\\\n\"");
 }
 
 TEST(QuillmarkCliExe, HelpAndVersionAreTheSameBytesAsOnLinux) {
