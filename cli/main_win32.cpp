@@ -45,13 +45,27 @@ bool IsConsole(DWORD stream) {
 
 // The progress line is redrawn with terminal sequences, which a console shows only
 // with virtual-terminal processing on; a console that cannot do it shows no progress.
-bool ConsoleTakesSequences(DWORD stream) {
-    HANDLE handle = GetStdHandle(stream);
-    DWORD mode = 0;
-    if (!GetConsoleMode(handle, &mode)) return false;
-    return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
-           SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
-}
+// The console's own mode is given back when the program ends.
+class ConsoleSequences {
+public:
+    explicit ConsoleSequences(DWORD stream) : m_handle(GetStdHandle(stream)) {
+        if (!GetConsoleMode(m_handle, &m_mode)) return;
+        m_on = (m_mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+        if (!m_on && SetConsoleMode(m_handle, m_mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) m_on = m_changed = true;
+    }
+    ~ConsoleSequences() {
+        if (m_changed) SetConsoleMode(m_handle, m_mode);
+    }
+    ConsoleSequences(const ConsoleSequences&) = delete;
+    ConsoleSequences& operator=(const ConsoleSequences&) = delete;
+    bool on() const { return m_on; }
+
+private:
+    HANDLE m_handle;
+    DWORD m_mode = 0;
+    bool m_on = false;
+    bool m_changed = false;
+};
 
 }  // namespace
 
@@ -70,10 +84,13 @@ int wmain(int argc, wchar_t** argv) {
         const std::wstring_view arg(argv[i]);
         args.push_back(quillmark::platform::EncodeName(std::u16string(arg.begin(), arg.end())));
     }
-    const int status =
-        quillmark::cli::RunCommandLine(args, stdout, stderr, ConsoleTakesSequences(STD_ERROR_HANDLE), outIsTerminal);
-    std::fflush(stdout);
-    std::fflush(stderr);
+    int status = 0;
+    {
+        const ConsoleSequences sequences(STD_ERROR_HANDLE);
+        status = quillmark::cli::RunCommandLine(args, stdout, stderr, sequences.on(), outIsTerminal);
+        std::fflush(stdout);
+        std::fflush(stderr);
+    }
     SetEvent(g_finished);
     return status;
 }
