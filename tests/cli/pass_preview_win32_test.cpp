@@ -295,7 +295,7 @@ TEST(PassPreviewOnWindows, AgreesWithTheRealPassOnRandomFolders) {
     const std::vector<std::u16string> textPool = {
         u"", u"a", u"A", u"b", u".", u"..", u"x", u"txt", u"TXT", u"1", u"photo", u"\\", u"/", u"sub\\", u"SUB/",
         u"..\\", u".\\", u"nosuch\\", u"a.txt\\", u"photo2.jpg\\", u"sub\\..\\", u"\\\\", u" ", u"...", u"a ",
-        u"\u00e9", u"\u00c9", u"?", u"<", u"LLLLLL", u"b.txt"};
+        u"\u00e9", u"\u00c9", u"?", u"<", u"LLLLLL", u"b.txt", u"B", u"PHOTO", u"A.TXT"};
     const std::vector<std::u16string> findPool = {u"a", u"A", u"b", u".", u"x", u"txt", u"1", u"photo", u"a.txt",
                                                   u"", u"L", u"ab", u".a", u"\u00e9", u"\xD83D", u" "};
     const std::vector<std::int32_t> numberPool = {-1, 0, 1, 2, 3, 4, 100, INT_MIN, INT_MAX};
@@ -337,9 +337,11 @@ TEST(PassPreviewOnWindows, AgreesWithTheRealPassOnRandomFolders) {
                 params = Replace(pick(findPool), pick(textPool));
                 break;
             default:
-                params = Sequence(pick(std::vector<std::u16string>{u"photo", u"a", u"", u"sub\\", u"nosuch\\", u"..\\",
-                                                                   u".", u"SUB/", u"A"}),
-                                  pick(numberPool), pick(std::vector<std::u16string>{u"jpg", u"txt", u"", u"\\", u"a", u".", u" ", u"JPG"}));
+                params = Sequence(pick(std::vector<std::u16string>{u"photo", u"PHOTO", u"Photo", u"a", u"", u"sub\\",
+                                                                   u"nosuch\\", u"..\\", u".", u"SUB/", u"A"}),
+                                  pick(numberPool),
+                                  pick(std::vector<std::u16string>{u"jpg", u"JPG", u"txt", u"TXT", u"", u"\\", u"a", u".",
+                                                                   u" "}));
         }
 
         CaseFolder folder(layout);
