@@ -14,6 +14,13 @@ using RunControl = MainWindowTest;
 const std::array<int, 8> kInputs = {IDC_DELETE_TEXT,  IDC_INSERT_TEXT,   IDC_INSERT_POSITION,  IDC_REPLACE_FIND,
                                     IDC_REPLACE_WITH, IDC_SEQ_BASE_TEXT, IDC_SEQ_START_NUMBER, IDC_SEQ_EXTENSION};
 
+#if defined(_WIN32)
+// Windows drops the trailing dot of a name it is given, so "_." is stored as "_".
+const std::u16string kUnderscoreDot = u"_";
+#else
+const std::u16string kUnderscoreDot = u"_.";
+#endif
+
 TEST_F(RunControl, EveryModeRenamesTheFolder) {
     struct Row {
         const char* label;
@@ -23,7 +30,7 @@ TEST_F(RunControl, EveryModeRenamesTheFolder) {
     };
     const std::vector<Row> rows = {
         {"delete", IDC_MODE_DELETE, {{IDC_DELETE_TEXT, L"草稿"}},
-         {u"报告草稿.doc", u".草稿", u"keep.txt"}, {u"_.", u"keep.txt", u"报告.doc"}},
+         {u"报告草稿.doc", u".草稿", u"keep.txt"}, {kUnderscoreDot, u"keep.txt", u"报告.doc"}},
         {"insert", IDC_MODE_INSERT, {{IDC_INSERT_TEXT, L"新_"}, {IDC_INSERT_POSITION, L"1"}},
          {u"a.txt", u".hidden"}, {u"新_.hidden", u"新_a.txt"}},
         {"replace", IDC_MODE_REPLACE, {{IDC_REPLACE_FIND, L"old"}, {IDC_REPLACE_WITH, L"新"}},
