@@ -3,11 +3,13 @@
 #include <windows.h>
 
 #include <string>
+#include <thread>
 
 #include "app/about_dlg.h"
 #include "app/restart_manager.h"
 #include "quillmark_version.h"
 #include "tests/ui/ui_test_support.h"
+#include "ui/folder_picker.h"
 
 namespace quillmark::testing {
 namespace {
@@ -146,6 +148,71 @@ TEST_F(ProgramResources, ManifestIconAndStringAreInPlace) {
     wchar_t text[64] = {};
     EXPECT_GT(LoadStringW(m_module, 101, text, 64), 0);
     EXPECT_EQ(std::wstring(text), L"关于 Quillmark(&A)...");
+}
+
+// The system's folder dialog of this process, once it shows; null after the time is up.
+HWND WaitForFolderDialog() {
+    for (int tries = 0; tries < 200; ++tries) {
+        HWND found = nullptr;
+        EnumWindows(
+            [](HWND window, LPARAM result) -> BOOL {
+                DWORD process = 0;
+                GetWindowThreadProcessId(window, &process);
+                wchar_t kind[16] = {};
+                GetClassNameW(window, kind, 16);
+                if (process != GetCurrentProcessId() || !IsWindowVisible(window) || std::wstring(kind) != L"#32770") {
+                    return TRUE;
+                }
+                *reinterpret_cast<HWND*>(result) = window;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&found));
+        if (found != nullptr) return found;
+        Sleep(50);
+    }
+    return nullptr;
+}
+
+// Answers the folder dialog as a user would: types a folder into its name box and
+// confirms, or cancels.
+void AnswerFolderDialog(const std::wstring& folder) {
+    HWND dialog = WaitForFolderDialog();
+    if (dialog == nullptr) return;
+    if (!folder.empty()) {
+        HWND nameBox = nullptr;
+        EnumChildWindows(
+            dialog,
+            [](HWND child, LPARAM result) -> BOOL {
+                wchar_t kind[16] = {};
+                GetClassNameW(child, kind, 16);
+                if (std::wstring(kind) != L"Edit" || !IsWindowVisible(child) || !IsWindowEnabled(child)) return TRUE;
+                *reinterpret_cast<HWND*>(result) = child;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&nameBox));
+        if (nameBox != nullptr) SendMessageW(nameBox, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
+    }
+    PostMessageW(dialog, WM_COMMAND, folder.empty() ? IDCANCEL : IDOK, 0);
+}
+
+TEST(FolderPicker, TheSystemsFolderDialogGivesTheFullPathOrNothing) {
+    TempFolder folder;
+    struct Row {
+        const char* label;
+        std::wstring typed;
+        std::u16string expected;
+    };
+    const Row rows[] = {
+        {"chosen", folder.path().wstring(), EngineName(folder.path())},
+        {"cancelled", L"", u""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        std::thread user(AnswerFolderDialog, row.typed);
+        const std::u16string picked = ui::PickFolder(nullptr);
+        user.join();
+        EXPECT_EQ(Utf8(ui::ToWx(picked)), Utf8(ui::ToWx(row.expected)));
+    }
 }
 
 TEST(RestartManager, RegistersForRestartOnlyWithNoCommandLine) {
