@@ -1,4 +1,5 @@
 #include "cli/console_output.h"
+#include "platform/utf8.h"
 
 #include <algorithm>
 
@@ -14,24 +15,6 @@ constexpr std::string_view kUnforeseeable =
     "权限不足、文件正被占用、磁盘已满、输入输出错误，以及不区分字母大小写或拒收某些字符的文件系统（如 FAT、exFAT）上的冲突，都无法预先知道，真正改名时仍可能出现。";
 
 constexpr char kHex[] = "0123456789abcdef";
-
-void AppendUtf8(std::string& out, char32_t value) {
-    if (value < 0x80) {
-        out.push_back(static_cast<char>(value));
-    } else if (value < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (value >> 6)));
-        out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
-    } else if (value < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (value >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (value >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((value >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
-    }
-}
 
 void AppendNumber(std::string& out, std::int32_t value) { out.append(std::to_string(value)); }
 
@@ -72,7 +55,7 @@ void AppendJsonString(std::string& out, std::u16string_view name) {
             }
         } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 &&
                    name[i + 1] <= 0xDFFF) {
-            AppendUtf8(out, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (name[i + 1] - 0xDC00));
+            platform::AppendUtf8(out, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (name[i + 1] - 0xDC00));
             ++i;
         } else if (unit >= 0xD800 && unit <= 0xDFFF) {
             // Half of no pair: on Linux a byte that is not UTF-8 (\udcXX), on Windows
@@ -80,7 +63,7 @@ void AppendJsonString(std::string& out, std::u16string_view name) {
             out.append("\\u");
             for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(unit >> shift) & 0xF]);
         } else {
-            AppendUtf8(out, unit);
+            platform::AppendUtf8(out, unit);
         }
     }
     out.push_back('"');

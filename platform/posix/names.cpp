@@ -1,6 +1,7 @@
 // UTF-8 bytes to UTF-16 and back, keeping every byte that is not valid UTF-8, and
 // the letter case of names.
 #include "platform/file_system.h"
+#include "platform/utf8.h"
 
 #include <algorithm>
 
@@ -50,24 +51,6 @@ char32_t FoldCodePoint(char32_t value) {
     const auto* found = std::lower_bound(std::begin(kLetterCaseFolding), end, value,
                                          [](const LetterCasePair& pair, char32_t code) { return pair.from < code; });
     return found != end && found->from == value ? found->to : value;
-}
-
-void AppendUtf8(std::string& out, char32_t value) {
-    if (value < 0x80) {
-        out.push_back(static_cast<char>(value));
-    } else if (value < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (value >> 6)));
-        out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
-    } else if (value < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (value >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (value >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((value >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
-    }
 }
 
 }  // namespace
