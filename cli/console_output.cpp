@@ -1,10 +1,10 @@
 #include "cli/console_output.h"
-#include "platform/utf8.h"
 
 #include <algorithm>
 
 #include "cli/text_stream.h"
 #include "platform/file_system.h"
+#include "platform/utf8.h"
 
 namespace quillmark::cli {
 namespace {

@@ -1,11 +1,11 @@
 // UTF-8 bytes to UTF-16 and back, keeping every byte that is not valid UTF-8, and
 // the letter case of names.
 #include "platform/file_system.h"
-#include "platform/utf8.h"
 
 #include <algorithm>
 
 #include "platform/posix/letter_case_table.h"
+#include "platform/utf8.h"
 
 namespace quillmark::platform {
 namespace {
