@@ -154,7 +154,7 @@ void ConsoleOutput::Finish() {
     ClearProgress();
     std::string line;
     const std::int32_t untouched = m_count - m_renamed - m_unchanged - m_failed;
-    if (m_stopped && m_options.json) {
+    if (m_options.json) {
         line.append("{\"summary\":true,\"dry_run\":").append(m_options.dryRun ? "true" : "false");
         line.append(",\"files\":");
         AppendNumber(line, m_count);
@@ -164,8 +164,12 @@ void ConsoleOutput::Finish() {
         AppendNumber(line, m_unchanged);
         line.append(",\"failed\":");
         AppendNumber(line, m_failed);
-        line.append(",\"interrupted\":true,\"untouched\":");
-        AppendNumber(line, untouched);
+        if (m_stopped) {
+            line.append(",\"interrupted\":true,\"untouched\":");
+            AppendNumber(line, untouched);
+        } else if (m_options.dryRun) {
+            line.append(",\"note\":\"").append(kUnforeseeable).append("\"");
+        }
         line.append("}\n");
         Write(m_out, line);
     } else if (m_stopped) {
@@ -178,19 +182,6 @@ void ConsoleOutput::Finish() {
         line.append(m_options.dryRun ? " 个，将失败 " : " 个，失败 ").append(std::to_string(m_failed));
         line.append(" 个），其余 ").append(std::to_string(untouched)).append(" 个未动。\n");
         Write(m_err, line);
-    } else if (m_options.json) {
-        line.append("{\"summary\":true,\"dry_run\":").append(m_options.dryRun ? "true" : "false");
-        line.append(",\"files\":");
-        AppendNumber(line, m_count);
-        line.append(",\"renamed\":");
-        AppendNumber(line, m_renamed);
-        line.append(",\"unchanged\":");
-        AppendNumber(line, m_unchanged);
-        line.append(",\"failed\":");
-        AppendNumber(line, m_failed);
-        if (m_options.dryRun) line.append(",\"note\":\"").append(kUnforeseeable).append("\"");
-        line.append("}\n");
-        Write(m_out, line);
     } else if (m_options.dryRun) {
         line.append("预览：共 ").append(std::to_string(m_count)).append(" 个文件，将改名 ");
         line.append(std::to_string(m_renamed)).append(" 个，不变 ").append(std::to_string(m_unchanged));

@@ -20,6 +20,21 @@ AllowRealDialogs::AllowRealDialogs() { ++g_realDialogs; }
 AllowRealDialogs::~AllowRealDialogs() { --g_realDialogs; }
 bool RealDialogsAllowed() { return g_realDialogs > 0; }
 
+void FocusForTyping(wxWindow* window) {
+    ActivateForTyping(wxGetTopLevelParent(window));
+    Pump(100);
+    window->SetFocus();
+    Pump(100);
+}
+
+wxString CaptureWindow(wxWindow* window, const wxString& fileWithoutExtension) {
+    window->Raise();
+    Pump(300);
+    window->Update();
+    // The picture is read back from the screen, frame included, as a screenshot tool would.
+    return SaveScreenArea(window->GetScreenRect(), fileWithoutExtension);
+}
+
 int FocusId() {
     wxWindow* focus = wxWindow::FindFocus();
     return focus == nullptr ? 0 : focus->GetId();

@@ -71,6 +71,11 @@ void FocusForTyping(wxWindow* window);
 // extension of the platform's picture format added; the file written, or empty.
 wxString CaptureWindow(wxWindow* window, const wxString& fileWithoutExtension);
 
+// What the two above need of the platform: makes a top-level window the display's
+// active one, and writes an area of the screen in the platform's picture format.
+void ActivateForTyping(wxWindow* top);
+wxString SaveScreenArea(const wxRect& rect, const wxString& fileWithoutExtension);
+
 // The id of the window with the keyboard focus, 0 when none has it.
 int FocusId();
 

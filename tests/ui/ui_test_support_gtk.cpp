@@ -5,20 +5,9 @@
 
 namespace quillmark::testing {
 
-void FocusForTyping(wxWindow* window) {
-    GtkWidget* top = window->GetParent() ? wxGetTopLevelParent(window)->GetHandle() : window->GetHandle();
-    gdk_window_focus(gtk_widget_get_window(top), GDK_CURRENT_TIME);
-    Pump(100);
-    window->SetFocus();
-    Pump(100);
-}
+void ActivateForTyping(wxWindow* top) { gdk_window_focus(gtk_widget_get_window(top->GetHandle()), GDK_CURRENT_TIME); }
 
-wxString CaptureWindow(wxWindow* window, const wxString& fileWithoutExtension) {
-    window->Raise();
-    Pump(300);
-    window->Update();
-    // The picture is read back from the display, as a screenshot tool would.
-    const wxRect rect = window->GetScreenRect();
+wxString SaveScreenArea(const wxRect& rect, const wxString& fileWithoutExtension) {
     GdkPixbuf* picture = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), rect.x, rect.y, rect.width, rect.height);
     if (picture == nullptr) return {};
     const wxString file = fileWithoutExtension + ".png";

@@ -8,21 +8,10 @@
 
 namespace quillmark::testing {
 
-void FocusForTyping(wxWindow* window) {
-    HWND top = static_cast<HWND>(wxGetTopLevelParent(window)->GetHandle());
-    SetForegroundWindow(top);
-    Pump(100);
-    window->SetFocus();
-    Pump(100);
-}
+void ActivateForTyping(wxWindow* top) { SetForegroundWindow(static_cast<HWND>(top->GetHandle())); }
 
-wxString CaptureWindow(wxWindow* window, const wxString& fileWithoutExtension) {
-    window->Raise();
-    Pump(300);
-    window->Update();
-    // The picture is read back from the screen, frame included, as a screenshot
-    // tool would. The toolkit is built without PNG here: the picture is a BMP.
-    const wxRect rect = window->GetScreenRect();
+// The toolkit is built without PNG here: the picture is a BMP.
+wxString SaveScreenArea(const wxRect& rect, const wxString& fileWithoutExtension) {
     wxBitmap picture(rect.width, rect.height, 24);
     {
         wxScreenDC screen;
