@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cli/interruption.h"
+#include "cli/journal.h"
 #include "cli/pass_preview.h"
 #include "engine/batch_run.h"
 #include "platform/file_system.h"
@@ -13,16 +14,9 @@ namespace {
 
 constexpr std::size_t kBlockBytes = 1 << 20;
 
-// The platform's renamer, keeping the result of its last rename: RenameFile hands
-// the report only the description, and a script wants the cause as well.
-class RecordingRenamer : public platform::FileRenamer {
-public:
-    platform::RenameResult Rename(const std::u16string& from, const std::u16string& to) override {
-        last = FileRenamer::Rename(from, to);
-        return last;
-    }
-    platform::RenameResult last;
-};
+// Renames planned ahead of the journal's write: enough that the write costs little
+// per file, few enough that a stop is not long in coming.
+constexpr std::size_t kBatchFiles = 256;
 
 class DescriptionReport : public RenameReport {
 public:
@@ -59,34 +53,100 @@ bool ListPassNames(const std::u16string& folderPath, PassNames& names) {
     });
 }
 
-bool RunPass(const std::u16string& folderPath, const PassNames& names, const RenameParams& params, PassSink& sink) {
-    RecordingRenamer renamer;
-    DescriptionReport report;
-    const std::int32_t count = names.size();
-    std::u16string oldFullPath = folderPath;
-    std::u16string newFullPath = folderPath;
+bool RunPass(const std::u16string& folderPath, const PassNames& names, const RenameParams& params, PassSink& sink,
+             JournalWriter* journal) {
+    RenameBatches batches(folderPath, names.size(), sink, journal);
     std::int32_t i = 0;
     names.ForEach([&](std::string_view oldBytes) {
-        if (StopRequested()) return false;
-        const std::u16string oldName = platform::DecodeName(oldBytes);
-        const std::u16string newName = MakeNewName(params, oldName, i);
-        oldFullPath.resize(folderPath.size());
-        oldFullPath.append(oldName);
-        newFullPath.resize(folderPath.size());
-        newFullPath.append(newName);
-        RenameFile(renamer, oldFullPath, newFullPath, i + 1, count, report);
-        const std::string newBytes = platform::EncodeName(newName);
-        if (renamer.last.ok()) {
-            FileStatus status = newBytes == oldBytes ? FileStatus::unchanged : FileStatus::renamed;
-            sink.File(i, count, oldBytes, newBytes, status, platform::FileErrorCause::none, {});
-        } else {
-            sink.File(i, count, oldBytes, newBytes, FileStatus::failed, renamer.last.cause, report.description);
-        }
-        ++i;
-        return true;
+        PlannedRename rename;
+        rename.oldName = oldBytes;
+        rename.newName = platform::EncodeName(MakeNewName(params, platform::DecodeName(oldBytes), i++));
+        return batches.Add(std::move(rename));
     });
-    if (i < count) sink.Stopped(i, count);
-    return i == count;
+    return batches.Finish();
+}
+
+// The platform's renamer, keeping the result of its last rename: RenameFile hands
+// the report only the description, and a script wants the cause as well.
+class RenameBatches::Renamer : public platform::FileRenamer {
+public:
+    platform::RenameResult Rename(const std::u16string& from, const std::u16string& to) override {
+        last = FileRenamer::Rename(from, to);
+        return last;
+    }
+    platform::RenameResult last;
+    DescriptionReport report;
+};
+
+RenameBatches::RenameBatches(const std::u16string& folderPath, std::int32_t count, PassSink& sink,
+                             JournalWriter* journal)
+    : m_renamer(std::make_unique<Renamer>()),
+      m_folderPath(folderPath),
+      m_count(count),
+      m_sink(sink),
+      m_journal(journal != nullptr && journal->active() ? journal : nullptr),
+      m_oldPath(folderPath),
+      m_newPath(folderPath) {
+    m_batch.reserve(kBatchFiles);
+}
+
+RenameBatches::~RenameBatches() = default;
+
+bool RenameBatches::Add(PlannedRename&& rename) {
+    if (m_stopped) return false;
+    if (m_journal != nullptr && !rename.changed && rename.oldName != rename.newName) {
+        if (!rename.stamp) {
+            m_oldPath.resize(m_folderPath.size());
+            m_oldPath.append(platform::DecodeName(rename.oldName));
+            rename.stamp = platform::ReadFileStamp(m_oldPath);
+        }
+        // A file that is gone cannot be renamed: there is nothing to journal.
+        if (rename.stamp->found) m_journal->Plan(*rename.stamp, rename.oldName, rename.newName);
+    }
+    m_batch.push_back(std::move(rename));
+    if (m_batch.size() >= kBatchFiles) return Flush();
+    return true;
+}
+
+bool RenameBatches::Flush() {
+    if (m_journal != nullptr) m_journal->Commit();
+    for (PlannedRename& rename : m_batch) {
+        if (StopRequested()) {
+            m_stopped = true;
+            break;
+        }
+        const std::int32_t place = m_place++;
+        const std::u16string oldName = platform::DecodeName(rename.oldName);
+        m_oldPath.resize(m_folderPath.size());
+        m_oldPath.append(oldName);
+        if (rename.changed) {
+            ++m_failed;
+            m_sink.File(place, m_count, rename.oldName, rename.newName, FileStatus::changed,
+                        platform::FileErrorCause::none, {});
+            continue;
+        }
+        m_newPath.resize(m_folderPath.size());
+        m_newPath.append(platform::DecodeName(rename.newName));
+        RenameFile(*m_renamer, m_oldPath, m_newPath, place + 1, m_count, m_renamer->report);
+        if (m_renamer->last.ok()) {
+            const bool same = rename.newName == rename.oldName;
+            ++(same ? m_unchanged : m_renamed);
+            m_sink.File(place, m_count, rename.oldName, rename.newName,
+                        same ? FileStatus::unchanged : FileStatus::renamed, platform::FileErrorCause::none, {});
+        } else {
+            ++m_failed;
+            m_sink.File(place, m_count, rename.oldName, rename.newName, FileStatus::failed, m_renamer->last.cause,
+                        m_renamer->report.description);
+        }
+    }
+    m_batch.clear();
+    return !m_stopped;
+}
+
+bool RenameBatches::Finish() {
+    Flush();
+    if (m_place < m_count) m_sink.Stopped(m_place, m_count);
+    return m_place == m_count;
 }
 
 bool TakeSnapshot(const std::u16string& folderPath, FolderSnapshot& snapshot) {

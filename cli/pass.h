@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -12,6 +13,7 @@
 #include "engine/folder_listing.h"
 #include "engine/rename_rules.h"
 #include "platform/file_error.h"
+#include "platform/state_files.h"
 
 namespace quillmark::cli {
 
@@ -53,7 +55,11 @@ private:
     std::int32_t m_count = 0;
 };
 
-enum class FileStatus { renamed, unchanged, failed };
+// changed: an undo found the file no longer as the pass left it (renamed, removed or
+// changed since) and left it alone.
+enum class FileStatus { renamed, unchanged, failed, changed };
+
+class JournalWriter;
 
 // Receives one outcome per file, in pass order. Names are the bytes they have (or
 // would have) on disk; description is the engine's text of a failure, empty for a
@@ -71,8 +77,56 @@ public:
 bool ListPassNames(const std::u16string& folderPath, PassNames& names);
 
 // The real pass: RenameFile for each file, exactly as RunBatch calls it. Between two
-// files it stops when a stop was requested (cli/interruption.h); false then.
-bool RunPass(const std::u16string& folderPath, const PassNames& names, const RenameParams& params, PassSink& sink);
+// files it stops when a stop was requested (cli/interruption.h); false then. With a
+// journal, every rename is journalled before it is made.
+bool RunPass(const std::u16string& folderPath, const PassNames& names, const RenameParams& params, PassSink& sink,
+             JournalWriter* journal = nullptr);
+
+// One rename of a pass, as planned.
+struct PlannedRename {
+    std::string oldName;  // bytes on disk
+    std::string newName;
+    std::optional<platform::FileStamp> stamp;  // the file before its rename, when already read
+    bool changed = false;  // not to be made: the file is not as the journal has it (an undo)
+};
+
+// Makes planned renames in batches: the renames of a batch reach the journal before
+// the first of them is made, in one write, so that journalling costs the pass little
+// and a kill can never leave a rename unjournalled.
+class RenameBatches {
+public:
+    RenameBatches(const std::u16string& folderPath, std::int32_t count, PassSink& sink, JournalWriter* journal);
+    ~RenameBatches();
+
+    // Plans the next rename; false once the pass has stopped on request.
+    bool Add(PlannedRename&& rename);
+    // Makes what is planned; false when the pass stopped on request. The sink hears
+    // Stopped with the place of the first file left.
+    bool Finish();
+
+    // Files renamed, found unchanged, failed (changed included), in the outcomes so far.
+    std::int32_t renamed() const { return m_renamed; }
+    std::int32_t unchanged() const { return m_unchanged; }
+    std::int32_t failed() const { return m_failed; }
+
+private:
+    bool Flush();
+
+    class Renamer;
+    std::unique_ptr<Renamer> m_renamer;
+    const std::u16string m_folderPath;
+    std::int32_t m_count;
+    PassSink& m_sink;
+    JournalWriter* m_journal;
+    std::vector<PlannedRename> m_batch;
+    std::int32_t m_place = 0;
+    std::int32_t m_renamed = 0;
+    std::int32_t m_unchanged = 0;
+    std::int32_t m_failed = 0;
+    bool m_stopped = false;
+    std::u16string m_oldPath;
+    std::u16string m_newPath;
+};
 
 // The names the folder holds, for a preview: the files as ListFolderFiles gives them,
 // and the folders, which a rename can meet as well.

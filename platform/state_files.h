@@ -1,0 +1,72 @@
+// The user's own files kept between runs (quillmark-cli's journal of passes): where
+// they live, and the few file operations they need. POSIX and Win32 behind one header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quillmark::platform {
+
+// What tells one state of a file from another without reading it: its size and the
+// time of its last change (nanoseconds since 1970 on POSIX, FILETIME ticks on
+// Windows). A link is stamped as itself, not as what it leads to.
+struct FileStamp {
+    bool found = false;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp ReadFileStamp(const std::u16string& path);
+
+// The folder for the program's state: $XDG_STATE_HOME/quillmark, else
+// ~/.local/state/quillmark on POSIX; %LOCALAPPDATA%\Quillmark on Windows. Empty when
+// the system names no such place. Without a separator at the end.
+std::u16string ProgramStateFolder();
+
+// Makes the folder and those above it that are missing, readable by the user alone
+// where the system has such rights; true when it exists afterwards.
+bool MakeFolders(const std::u16string& path);
+
+// The folder's one full path: absolute, with links and "." and ".." resolved, so
+// that two spellings of a folder give the same text. Empty when it cannot be read.
+std::u16string CanonicalFolderPath(std::u16string_view folder);
+
+// A file written once, from its start to its end, by one program. While it is open
+// the writer holds it, so that readers can tell a file still being written from one
+// whose writer ended (or was killed) before finishing it.
+class HeldFile {
+public:
+    HeldFile() = default;
+    ~HeldFile();
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    // Creates the file, which must not exist yet, readable by the user alone.
+    bool CreateNew(const std::u16string& path);
+    // Writes all of bytes at the end, straight to the system (no buffer of ours).
+    bool Append(std::string_view bytes);
+    void Close();
+    bool open() const { return m_handle != kNoHandle; }
+
+private:
+    static constexpr std::intptr_t kNoHandle = -1;
+    std::intptr_t m_handle = kNoHandle;
+};
+
+// Whether a HeldFile still holds the file open.
+bool HeldByWriter(const std::u16string& path);
+
+// Reads the file's first maxBytes bytes (all of it when shorter); false when it
+// cannot be read.
+bool ReadFileStart(const std::u16string& path, std::size_t maxBytes, std::string& bytes);
+
+// Reads the file's last maxBytes bytes (all of it when shorter); false when it
+// cannot be read.
+bool ReadFileEnd(const std::u16string& path, std::size_t maxBytes, std::string& bytes);
+
+// Removes a file; true when it is gone, also when it was gone already.
+bool RemoveFile(const std::u16string& path);
+
+}  // namespace quillmark::platform

@@ -1,0 +1,191 @@
+#include "platform/state_files.h"
+
+#include <windows.h>
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace quillmark::platform {
+namespace {
+
+// The byte a writer locks to say that it still writes the file: far beyond any
+// content, so that the lock (which Windows enforces) never keeps a reader from
+// the bytes themselves.
+constexpr DWORD kHeldByteLow = 0xFFFFFFFEu;
+constexpr DWORD kHeldByteHigh = 0x7FFFFFFFu;
+
+std::wstring Wide(std::u16string_view path) { return std::wstring(path.begin(), path.end()); }
+
+std::u16string FromWide(std::wstring_view wide) { return std::u16string(wide.begin(), wide.end()); }
+
+OVERLAPPED HeldByte() {
+    OVERLAPPED at{};
+    at.Offset = kHeldByteLow;
+    at.OffsetHigh = kHeldByteHigh;
+    return at;
+}
+
+}  // namespace
+
+FileStamp ReadFileStamp(const std::u16string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) return {};
+    FileStamp stamp;
+    stamp.found = true;
+    stamp.size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+    stamp.modified = static_cast<std::int64_t>((std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
+                                               data.ftLastWriteTime.dwLowDateTime);
+    return stamp;
+}
+
+std::u16string ProgramStateFolder() {
+    PWSTR folder = nullptr;
+    std::u16string result;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder))) result = FromWide(folder);
+    CoTaskMemFree(folder);
+    if (result.empty()) return result;
+    while (result.size() > 3 && (result.back() == u'\\' || result.back() == u'/')) result.pop_back();
+    if (result.back() != u'\\') result.push_back(u'\\');
+    return result + u"Quillmark";
+}
+
+bool MakeFolders(const std::u16string& path) {
+    const std::wstring wide = Wide(path);
+    DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const std::size_t separator = path.find_last_of(u"\\/");
+    if (separator != std::u16string::npos && separator > 2 && !MakeFolders(path.substr(0, separator))) return false;
+    // The folder takes the rights of the one it is made in: the user's own profile.
+    if (!CreateDirectoryW(wide.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    attributes = GetFileAttributesW(wide.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::u16string CanonicalFolderPath(std::u16string_view folder) {
+    HANDLE handle = CreateFileW(Wide(folder).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return {};
+    std::vector<wchar_t> buffer(MAX_PATH + 1);
+    DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                             FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length >= buffer.size()) {
+        buffer.resize(length + 1);
+        length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    }
+    CloseHandle(handle);
+    if (length == 0 || length >= buffer.size()) return {};
+    std::wstring_view path(buffer.data(), length);
+    // The system gives the long form (\\?\C:\... or \\?\UNC\server\...); people and
+    // the rest of the program use the usual one.
+    if (path.starts_with(L"\\\\?\\UNC\\")) return u"\\\\" + FromWide(path.substr(8));
+    if (path.starts_with(L"\\\\?\\")) return FromWide(path.substr(4));
+    return FromWide(path);
+}
+
+HeldFile::~HeldFile() { Close(); }
+
+bool HeldFile::CreateNew(const std::u16string& path) {
+    Close();
+    // Others may read the file while it is written, and remove it; only its writer writes.
+    HANDLE handle = CreateFileW(Wide(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    OVERLAPPED at = HeldByte();
+    LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
+    m_handle = reinterpret_cast<std::intptr_t>(handle);
+    return true;
+}
+
+bool HeldFile::Append(std::string_view bytes) {
+    if (m_handle == kNoHandle) return false;
+    HANDLE handle = reinterpret_cast<HANDLE>(m_handle);
+    while (!bytes.empty()) {
+        const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(handle, bytes.data(), piece, &written, nullptr) || written == 0) return false;
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
+void HeldFile::Close() {
+    if (m_handle == kNoHandle) return;
+    // Closing the handle releases its lock.
+    CloseHandle(reinterpret_cast<HANDLE>(m_handle));
+    m_handle = kNoHandle;
+}
+
+bool HeldByWriter(const std::u16string& path) {
+    HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    OVERLAPPED at = HeldByte();
+    bool held = false;
+    if (LockFileEx(handle, LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+        UnlockFileEx(handle, 0, 1, 0, &at);
+    } else {
+        held = GetLastError() == ERROR_LOCK_VIOLATION;
+    }
+    CloseHandle(handle);
+    return held;
+}
+
+bool ReadFileStart(const std::u16string& path, std::size_t maxBytes, std::string& bytes) {
+    bytes.clear();
+    HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(handle, &size) && size.QuadPart > 0) {
+        bytes.reserve(std::min<std::size_t>(maxBytes, static_cast<std::size_t>(size.QuadPart)));
+    }
+    auto buffer = std::make_unique<char[]>(1 << 16);
+    bool ok = true;
+    while (bytes.size() < maxBytes) {
+        DWORD got = 0;
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(1 << 16, maxBytes - bytes.size()));
+        if (!ReadFile(handle, buffer.get(), want, &got, nullptr)) {
+            ok = false;
+            break;
+        }
+        if (got == 0) break;
+        bytes.append(buffer.get(), got);
+    }
+    CloseHandle(handle);
+    return ok;
+}
+
+bool ReadFileEnd(const std::u16string& path, std::size_t maxBytes, std::string& bytes) {
+    bytes.clear();
+    HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size{};
+    bool ok = GetFileSizeEx(handle, &size) != 0;
+    if (ok && size.QuadPart > 0) {
+        const auto total = static_cast<std::uint64_t>(size.QuadPart);
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(total, maxBytes));
+        LARGE_INTEGER at{};
+        at.QuadPart = static_cast<LONGLONG>(total - want);
+        bytes.resize(want);
+        DWORD got = 0;
+        ok = SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) &&
+             ReadFile(handle, bytes.data(), static_cast<DWORD>(want), &got, nullptr) && got == want;
+        bytes.resize(ok ? want : 0);
+    }
+    CloseHandle(handle);
+    return ok;
+}
+
+bool RemoveFile(const std::u16string& path) {
+    if (DeleteFileW(Wide(path).c_str())) return true;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+}  // namespace quillmark::platform
