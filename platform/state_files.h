@@ -20,6 +20,10 @@ struct FileStamp {
 };
 FileStamp ReadFileStamp(const std::u16string& path);
 
+// Whether two names differ in letter case alone, as a file system that ignores
+// letter case compares them: such a system finds the file under either name.
+bool SameNameButForLetterCase(std::string_view a, std::string_view b);
+
 // The folder for the program's state: $XDG_STATE_HOME/quillmark, else
 // ~/.local/state/quillmark on POSIX; %LOCALAPPDATA%\Quillmark on Windows. Empty when
 // the system names no such place. Without a separator at the end.

@@ -32,6 +32,10 @@ FileStamp ReadFileStamp(const std::u16string& path) {
     return stamp;
 }
 
+bool SameNameButForLetterCase(std::string_view a, std::string_view b) {
+    return a != b && FoldLetterCase(a) == FoldLetterCase(b);
+}
+
 std::u16string ProgramStateFolder() {
     // A relative value is to be ignored, as the base directory rules say.
     if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/') {

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/file_system.h"
+
 namespace quillmark::platform {
 namespace {
 
@@ -39,6 +41,10 @@ FileStamp ReadFileStamp(const std::u16string& path) {
     stamp.modified = static_cast<std::int64_t>((std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
                                                data.ftLastWriteTime.dwLowDateTime);
     return stamp;
+}
+
+bool SameNameButForLetterCase(std::string_view a, std::string_view b) {
+    return a != b && FoldNameCase(DecodeName(a)) == FoldNameCase(DecodeName(b));
 }
 
 std::u16string ProgramStateFolder() {
