@@ -7,7 +7,9 @@
 # reading the folder included, so that all sides do the same work. Times are CPU
 # time (user and kernel, of the side's processes together), so that other work on
 # a shared machine does not count; the wall clock is shown beside them.
-# Then a dry run against the real run, and each tool's peak memory at 1M files.
+# Ours journals every pass, as it always does, so that the pass can be undone: the
+# journal goes to a state folder on the same tmpfs, and is checked to hold every
+# rename. Then a dry run against the real run, and each tool's peak memory at 1M files.
 # Goals: ours at most 1.2 times the bare loop, both peers at least 1.5 times ours,
 # a dry run faster than the real run, and our peak at 1M files below both peers'.
 # The last line reads: vs_perl_rename=<x> vs_mmv=<y> vs_bare=<z> peak_mb_1m=<m>
@@ -33,6 +35,9 @@ BARE=$(qm_bench_bin quillmark_bare)
 trap qm_cleanup EXIT
 qm_scratch_root
 echo "Scratch folders on $QM_SCRATCH_ROOT ($(stat -f -c %T "$QM_SCRATCH_ROOT")); $FILES files named ${FIND}0000001.jpg and on"
+# Ours journals into a state folder of its own, not the user's.
+qm_scratch_dir STATE_HOME
+export XDG_STATE_HOME=$STATE_HOME
 MEMORY_FILE=$(mktemp)
 trap 'rm -f "$MEMORY_FILE"; qm_cleanup' EXIT
 trap 'exit 130' INT TERM
@@ -68,6 +73,21 @@ expect_renamed() {
   fi
 }
 
+# The journal of the pass just made holds a record for every file, and the dry run
+# wrote none; the journals are removed so that the next pass starts as this one did.
+expect_journal() {
+  local side=$1 want=$2 records=0 journal
+  for journal in "$XDG_STATE_HOME"/quillmark/*.journal; do
+    [ -e "$journal" ] || continue
+    records=$((records + $(grep -c '^r ' "$journal")))
+    rm -f -- "$journal"
+  done
+  if [ "$records" -ne "$want" ]; then
+    echo "error: $side journalled $records renames, expected $want" >&2
+    exit 1
+  fi
+}
+
 # time_side side count: a fresh folder of count files, the side run over it; sets
 # ELAPSED_MS and PEAK_MB.
 time_side() {
@@ -76,6 +96,10 @@ time_side() {
   "$BARE" make "$scratch/files" "$count" "$FIND" .jpg >/dev/null
   run_side "$side" "$scratch/files"
   if [ "$side" = dry ]; then expect_renamed "$side" "$scratch/files" 0; else expect_renamed "$side" "$scratch/files" "$count"; fi
+  case $side in
+    ours) expect_journal "$side" "$count" ;;
+    dry) expect_journal "$side" 0 ;;
+  esac
   rm -rf -- "$scratch"
 }
 
