@@ -3,6 +3,7 @@
 #include "cli/command_line.h"
 #include "cli/console_output.h"
 #include "cli/interruption.h"
+#include "cli/language.h"
 #include "cli/pass.h"
 #include "cli/text_stream.h"
 #include "engine/folder_listing.h"
@@ -12,47 +13,62 @@
 namespace quillmark::cli {
 namespace {
 
-constexpr const char kHelp[] =
-    "用法：quillmark-cli [选项] 模式 参数... 文件夹\n"
-    "\n"
-    "按文件夹列出的顺序，把其中每个普通文件（不含子文件夹）逐个改名。已有的文件或\n"
-    "文件夹从不被覆盖：改名失败的文件会报告出来，然后接着处理下一个。\n"
-    "\n"
-    "模式：\n"
-    "  delete 文本 文件夹                    从每个文件名中删去所有的“文本”；删后以“.”开头的\n"
-    "                                        名称前面加“_”\n"
-    "  insert 文本 位置 文件夹               在第“位置”个字符前插入“文本”（从 1 起；-1 为末尾，\n"
-    "                                        大于名称长度也放在末尾，其余 0 及以下放在最前）\n"
-    "  replace 查找 替换为 文件夹            把每处“查找”换成“替换为”\n"
-    "  sequence 前缀 起始编号 扩展名 文件夹  改名为 前缀+编号+.扩展名，编号从“起始编号”起逐个加一\n"
-    "\n"
-    "选项（放在模式前后均可）：\n"
-    "  -n, --dry-run  只预览：列出每个文件的新名和将会的结果，不改动任何文件\n"
-    "      --json     每个文件输出一行 JSON 对象，最后一行为汇总；\n"
-    "                 不是 UTF-8 的字节写成 \\udcXX\n"
-    "  -q, --quiet    不输出成功的文件、进度和汇总（预览仍给出汇总）；失败照常报告\n"
-    "  -h, --help     显示本帮助后退出\n"
-    "      --version  显示版本后退出\n"
-    "  --             其后的参数不再当作选项，用于以“-”开头的文本\n"
-    "\n"
-    "位置和起始编号须为 32 位范围内的整数。\n"
-    "\n"
-    "退出状态：0 全部成功（名称不变也算成功）；1 至少一个文件失败（预览时为预计会失败）；\n"
-    "2 用法错误或文件夹错误，此时不改动任何文件；130 被 Ctrl+C 中断、143 被终止：\n"
-    "正在改名的文件要么已改名、要么保持原名，汇总说明处理到了哪里。\n";
+const char* HelpText() {
+    return Tr(
+        "Usage: quillmark-cli [OPTION]... MODE ARGUMENT... FOLDER\n"
+        "\n"
+        "Renames each plain file of FOLDER (not its subfolders), one after another, in\n"
+        "the order the folder lists them. An existing file or folder is never replaced:\n"
+        "a file whose rename fails is reported, and the pass goes on with the next one.\n"
+        "\n"
+        "Modes:\n"
+        "  delete TEXT FOLDER                      remove every TEXT from each name; a\n"
+        "                                          name that then begins with \".\" gets\n"
+        "                                          a \"_\" in front\n"
+        "  insert TEXT POSITION FOLDER             insert TEXT before the character at\n"
+        "                                          POSITION (from 1; -1, or past the end\n"
+        "                                          of the name, puts it at the end; 0 or\n"
+        "                                          below, at the start)\n"
+        "  replace FIND REPLACEMENT FOLDER         replace every FIND by REPLACEMENT\n"
+        "  sequence PREFIX START EXTENSION FOLDER  name the files PREFIX, a number and\n"
+        "                                          .EXTENSION, the number counting up by\n"
+        "                                          one from START\n"
+        "\n"
+        "Options (before or after the mode):\n"
+        "  -n, --dry-run  preview only: list each file with its new name and the\n"
+        "                 outcome it would have, and change no file\n"
+        "      --json     write a JSON object a line for each file, and a summary as\n"
+        "                 the last line; bytes that are not UTF-8 are written as \\udcXX\n"
+        "  -q, --quiet    leave out the files that succeed, the progress and the\n"
+        "                 summary (a preview still gives its summary); failures are\n"
+        "                 reported as usual\n"
+        "  -h, --help     show this help and exit\n"
+        "      --version  show the version and exit\n"
+        "  --             take the arguments after it as words, not options: for a\n"
+        "                 text that begins with \"-\"\n"
+        "\n"
+        "POSITION and START must be whole numbers in the 32-bit range.\n"
+        "\n"
+        "Exit status: 0 every file succeeded (a name left unchanged counts as a\n"
+        "success); 1 at least one file failed (in a preview: would fail); 2 a usage or\n"
+        "folder error, and no file was changed; 130 interrupted by Ctrl+C, 143\n"
+        "terminated: the file being renamed keeps either its old name or its new one,\n"
+        "and the summary says how far the pass got.\n");
+}
+
+// An error line in the user's language, after the program's name.
+std::string ErrorLine(std::string_view message) { return FormatText(Tr("quillmark-cli: {1}\n"), {message}); }
 
 int UsageError(std::FILE* err, const std::string& message) {
-    WriteText(err, "quillmark-cli：" + message + "\n请运行“quillmark-cli --help”查看用法。\n");
+    WriteText(err, ErrorLine(message) + Tr("Run \"quillmark-cli --help\" to see the usage.\n"));
     return kExitUsage;
 }
 
-// The message is written around the folder as given, shown as a name is.
-int FolderError(std::FILE* err, std::string_view before, const std::u16string& folder, std::string_view after) {
-    std::string text = "quillmark-cli：";
-    text.append(before);
-    AppendShownName(text, platform::EncodeName(folder));
-    text.append(after);
-    WriteText(err, text);
+// The message is written with the folder as given, shown as a name is.
+int FolderError(std::FILE* err, const char* pattern, const std::u16string& folder) {
+    std::string shown;
+    AppendShownName(shown, platform::EncodeName(folder));
+    WriteText(err, ErrorLine(FormatText(pattern, {shown})));
     return kExitUsage;
 }
 
@@ -64,7 +80,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
     if (!parsed.invocation) return UsageError(err, parsed.error);
     const Invocation& invocation = *parsed.invocation;
     if (invocation.help) {
-        WriteText(out, kHelp);
+        WriteText(out, HelpText());
         return kExitSuccess;
     }
     if (invocation.version) {
@@ -74,9 +90,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
 
     if (!platform::IsDirectory(invocation.folder)) {
         if (!platform::EntryExists(invocation.folder)) {
-            return FolderError(err, "找不到文件夹“", invocation.folder, "”。\n");
+            return FolderError(err, Tr("Cannot find the folder \"{1}\"."), invocation.folder);
         }
-        return FolderError(err, "“", invocation.folder, "”不是文件夹。\n");
+        return FolderError(err, Tr("\"{1}\" is not a folder."), invocation.folder);
     }
     const std::u16string folderPath = FolderPathFrom(invocation.folder);
 
@@ -92,19 +108,19 @@ int RunCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
     if (invocation.dryRun) {
         FolderSnapshot snapshot;
         if (!TakeSnapshot(folderPath, snapshot)) {
-            return FolderError(err, "无法读取文件夹“", invocation.folder, "”。\n");
+            return FolderError(err, Tr("Cannot read the folder \"{1}\"."), invocation.folder);
         }
         completed = PreviewPass(folderPath, snapshot, invocation.params, output);
     } else {
         PassNames names;
         if (!ListPassNames(folderPath, names)) {
-            return FolderError(err, "无法读取文件夹“", invocation.folder, "”。\n");
+            return FolderError(err, Tr("Cannot read the folder \"{1}\"."), invocation.folder);
         }
         completed = RunPass(folderPath, names, invocation.params, output);
     }
     output.Finish();
     if (std::ferror(out)) {
-        WriteText(err, "quillmark-cli：无法写出标准输出。\n");
+        WriteText(err, ErrorLine(Tr("Cannot write to standard output.")));
         if (completed) return kExitSomeFailed;
     }
     if (!completed) return StopExitStatus();

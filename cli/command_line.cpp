@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "cli/language.h"
 #include "platform/file_system.h"
 
 namespace quillmark::cli {
@@ -12,15 +13,25 @@ struct ModeShape {
     std::string_view word;
     RenameMode mode;
     std::size_t arguments;  // the folder included
-    std::string_view usage;
 };
 
 constexpr ModeShape kModes[] = {
-    {"delete", RenameMode::Delete, 2, "delete 文本 文件夹"},
-    {"insert", RenameMode::Insert, 3, "insert 文本 位置 文件夹"},
-    {"replace", RenameMode::Replace, 3, "replace 查找 替换为 文件夹"},
-    {"sequence", RenameMode::Sequence, 4, "sequence 前缀 起始编号 扩展名 文件夹"},
+    {"delete", RenameMode::Delete, 2},
+    {"insert", RenameMode::Insert, 3},
+    {"replace", RenameMode::Replace, 3},
+    {"sequence", RenameMode::Sequence, 4},
 };
+
+// The mode's line of the usage, its arguments named in the user's language.
+const char* ModeUsage(RenameMode mode) {
+    switch (mode) {
+        case RenameMode::Delete: return Tr("delete TEXT FOLDER");
+        case RenameMode::Insert: return Tr("insert TEXT POSITION FOLDER");
+        case RenameMode::Replace: return Tr("replace FIND REPLACEMENT FOLDER");
+        case RenameMode::Sequence: break;
+    }
+    return Tr("sequence PREFIX START EXTENSION FOLDER");
+}
 
 bool LooksLikeNegativeNumber(std::string_view arg) {
     if (arg.size() < 2 || arg[0] != '-') return false;
@@ -82,27 +93,30 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             else if (arg == "--quiet") invocation.quiet = true;
             else if (arg == "--help") invocation.help = true;
             else if (arg == "--version") invocation.version = true;
-            else return Error("未知的选项“" + arg + "”。");
+            else return Error(FormatText(Tr("Unknown option \"{1}\"."), {arg}));
         } else {
             for (char letter : std::string_view(arg).substr(1)) {
                 if (letter == 'n') invocation.dryRun = true;
                 else if (letter == 'q') invocation.quiet = true;
                 else if (letter == 'h') invocation.help = true;
-                else return Error("未知的选项“-" + std::string(1, letter) + "”。");
+                else return Error(FormatText(Tr("Unknown option \"{1}\"."), {"-" + std::string(1, letter)}));
             }
         }
     }
     if (invocation.help || invocation.version) return {std::move(invocation), {}};
 
-    if (words.empty()) return Error("缺少模式：delete、insert、replace 或 sequence。");
+    if (words.empty()) return Error(Tr("Missing mode: delete, insert, replace or sequence."));
     const ModeShape* shape = nullptr;
     for (const ModeShape& candidate : kModes) {
         if (words[0] == candidate.word) shape = &candidate;
     }
-    if (shape == nullptr) return Error("未知的模式“" + words[0] + "”：应为 delete、insert、replace 或 sequence。");
+    if (shape == nullptr) {
+        return Error(FormatText(Tr("Unknown mode \"{1}\": expected delete, insert, replace or sequence."), {words[0]}));
+    }
     if (words.size() - 1 != shape->arguments) {
-        return Error(std::string(words.size() - 1 < shape->arguments ? "参数太少" : "参数太多") + "。用法：quillmark-cli " +
-                     std::string(shape->usage));
+        const char* pattern = words.size() - 1 < shape->arguments ? Tr("Too few arguments. Usage: quillmark-cli {1}")
+                                                                  : Tr("Too many arguments. Usage: quillmark-cli {1}");
+        return Error(FormatText(pattern, {ModeUsage(shape->mode)}));
     }
 
     RenameParams& params = invocation.params;
@@ -115,7 +129,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         case RenameMode::Insert:
             params.insertText = Text(words[1]);
             number = ParseWholeNumber(words[2]);
-            if (!number) return Error("位置“" + words[2] + "”不是 32 位范围内的整数（-1 表示末尾）。");
+            if (!number) {
+                return Error(FormatText(
+                    Tr("The position \"{1}\" is not a whole number in the 32-bit range (-1 is the end)."), {words[2]}));
+            }
             params.insertPosition = *number;
             break;
         case RenameMode::Replace:
@@ -125,12 +142,15 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         case RenameMode::Sequence:
             params.baseText = Text(words[1]);
             number = ParseWholeNumber(words[2]);
-            if (!number) return Error("起始编号“" + words[2] + "”不是 32 位范围内的整数。");
+            if (!number) {
+                return Error(
+                    FormatText(Tr("The start number \"{1}\" is not a whole number in the 32-bit range."), {words[2]}));
+            }
             params.startNumber = *number;
             params.extension = Text(words[3]);
             break;
     }
-    if (words.back().empty()) return Error("文件夹不能为空。");
+    if (words.back().empty()) return Error(Tr("The folder must not be empty."));
     invocation.folder = FolderArgument(words.back());
     return {std::move(invocation), {}};
 }

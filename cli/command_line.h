@@ -20,7 +20,8 @@ struct Invocation {
     std::u16string folder;  // as given, trailing separators removed (a root stays "/")
 };
 
-// Either an invocation or the message of a usage error (UTF-8, without the program's name).
+// Either an invocation or the message of a usage error (in the user's language,
+// UTF-8, without the program's name).
 struct ParseResult {
     std::optional<Invocation> invocation;
     std::string error;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/language.h"
 #include "cli/text_stream.h"
 #include "platform/file_system.h"
 #include "platform/utf8.h"
@@ -11,12 +12,18 @@ namespace {
 
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 constexpr std::size_t kPendingLimit = 1 << 16;
-constexpr std::string_view kUnforeseeable =
-    "权限不足、文件正被占用、磁盘已满、输入输出错误，以及不区分字母大小写或拒收某些字符的文件系统（如 FAT、exFAT）上的冲突，都无法预先知道，真正改名时仍可能出现。";
+
+const char* Unforeseeable() {
+    return Tr("Missing permissions, a file in use, a full disk, input/output errors, and clashes on file systems that "
+              "ignore letter case or refuse some characters (such as FAT and exFAT) cannot be known in advance and may "
+              "still occur in the real run.");
+}
 
 constexpr char kHex[] = "0123456789abcdef";
 
 void AppendNumber(std::string& out, std::int32_t value) { out.append(std::to_string(value)); }
+
+std::string Number(std::int32_t value) { return std::to_string(value); }
 
 const char* StatusName(FileStatus status) {
     switch (status) {
@@ -85,7 +92,33 @@ void AppendShownName(std::string& out, std::string_view name) {
 }
 
 ConsoleOutput::ConsoleOutput(const OutputOptions& options, std::FILE* out, std::FILE* err)
-    : m_options(options), m_out(out), m_err(err), m_lastProgress(std::chrono::steady_clock::now()) {}
+    : m_options(options),
+      m_out(out),
+      m_err(err),
+      m_lastProgress(std::chrono::steady_clock::now()),
+      m_previewRenamed(Tr("rename     {1} -> {2}")),
+      m_previewUnchanged(Tr("unchanged  {1}")),
+      m_previewFailed(Tr("fail       {1} -> {2}: {3}")) {}
+
+// A preview's line, its placeholders filled in place: a preview of a large folder
+// writes one for each file, and a string of its own for each would cost time.
+void ConsoleOutput::AppendPreviewLine(std::string_view pattern, std::string_view oldName, std::string_view newName,
+                                      const std::u16string& description) {
+    for (std::size_t at = 0; at < pattern.size(); ++at) {
+        if (pattern[at] == '{' && at + 2 < pattern.size() && pattern[at + 2] == '}') {
+            const char which = pattern[at + 1];
+            if (which == '1' || which == '2' || which == '3') {
+                if (which == '1') AppendShownName(m_line, oldName);
+                else if (which == '2') AppendShownName(m_line, newName);
+                else m_line.append(platform::EncodeName(description));
+                at += 2;
+                continue;
+            }
+        }
+        m_line.push_back(pattern[at]);
+    }
+    m_line.push_back('\n');
+}
 
 void ConsoleOutput::File(std::int32_t place, std::int32_t count, std::string_view oldName, std::string_view newName,
                          FileStatus status, platform::FileErrorCause cause, const std::u16string& description) {
@@ -112,23 +145,11 @@ void ConsoleOutput::File(std::int32_t place, std::int32_t count, std::string_vie
         }
     } else if (m_options.dryRun) {
         if (failed) {
-            m_line.append("将失败  ");
-            AppendShownName(m_line, oldName);
-            m_line.append(" -> ");
-            AppendShownName(m_line, newName);
-            m_line.append("：").append(platform::EncodeName(description)).append("\n");
+            AppendPreviewLine(m_previewFailed, oldName, newName, description);
             Write(m_out, m_line);
         } else if (!m_options.quiet) {
-            if (status == FileStatus::renamed) {
-                m_line.append("将改名  ");
-                AppendShownName(m_line, oldName);
-                m_line.append(" -> ");
-                AppendShownName(m_line, newName);
-            } else {
-                m_line.append("不变    ");
-                AppendShownName(m_line, oldName);
-            }
-            m_line.append("\n");
+            AppendPreviewLine(status == FileStatus::renamed ? m_previewRenamed : m_previewUnchanged, oldName, newName,
+                              description);
             Write(m_out, m_line);
         }
     } else if (failed) {
@@ -168,30 +189,43 @@ void ConsoleOutput::Finish() {
             line.append(",\"interrupted\":true,\"untouched\":");
             AppendNumber(line, untouched);
         } else if (m_options.dryRun) {
-            line.append(",\"note\":\"").append(kUnforeseeable).append("\"");
+            line.append(",\"note\":");
+            AppendJsonString(line, platform::DecodeName(Unforeseeable()));
         }
         line.append("}\n");
         Write(m_out, line);
     } else if (m_stopped) {
         // Said on standard error even for a preview: it is no outcome of the pass.
-        line.append(m_options.dryRun ? "预览已中断：共 " : "已中断：共 ").append(std::to_string(m_count));
-        line.append(m_options.dryRun ? " 个文件，已预览 " : " 个文件，已处理 ");
-        line.append(std::to_string(m_count - untouched)).append(" 个（");
-        line.append(m_options.dryRun ? "将改名 " : "已改名 ").append(std::to_string(m_renamed));
-        line.append(" 个，不变 ").append(std::to_string(m_unchanged));
-        line.append(m_options.dryRun ? " 个，将失败 " : " 个，失败 ").append(std::to_string(m_failed));
-        line.append(" 个），其余 ").append(std::to_string(untouched)).append(" 个未动。\n");
+        const auto count = static_cast<unsigned long>(m_count);
+        const char* pattern =
+            m_options.dryRun
+                ? TrPlural("Preview interrupted after {2} of {1} file ({3} would be renamed, {4} unchanged, {5} would "
+                           "fail); the other {6} not previewed.",
+                           "Preview interrupted after {2} of {1} files ({3} would be renamed, {4} unchanged, {5} would "
+                           "fail); the other {6} not previewed.",
+                           count)
+                : TrPlural("Interrupted after {2} of {1} file ({3} renamed, {4} unchanged, {5} failed); the other {6} "
+                           "left untouched.",
+                           "Interrupted after {2} of {1} files ({3} renamed, {4} unchanged, {5} failed); the other {6} "
+                           "left untouched.",
+                           count);
+        line = FormatText(pattern, {Number(m_count), Number(m_count - untouched), Number(m_renamed),
+                                    Number(m_unchanged), Number(m_failed), Number(untouched)});
+        line.push_back('\n');
         Write(m_err, line);
     } else if (m_options.dryRun) {
-        line.append("预览：共 ").append(std::to_string(m_count)).append(" 个文件，将改名 ");
-        line.append(std::to_string(m_renamed)).append(" 个，不变 ").append(std::to_string(m_unchanged));
-        line.append(" 个，将失败 ").append(std::to_string(m_failed)).append(" 个。\n");
-        line.append(kUnforeseeable).append("\n");
+        line = FormatText(TrPlural("Preview: {1} file, {2} would be renamed, {3} unchanged, {4} would fail.",
+                                   "Preview: {1} files, {2} would be renamed, {3} unchanged, {4} would fail.",
+                                   static_cast<unsigned long>(m_count)),
+                          {Number(m_count), Number(m_renamed), Number(m_unchanged), Number(m_failed)});
+        line.append("\n").append(Unforeseeable()).append("\n");
         Write(m_out, line);
     } else if (!m_options.quiet) {
-        line.append("共 ").append(std::to_string(m_count)).append(" 个文件：已改名 ");
-        line.append(std::to_string(m_renamed)).append(" 个，不变 ").append(std::to_string(m_unchanged));
-        line.append(" 个，失败 ").append(std::to_string(m_failed)).append(" 个。\n");
+        line = FormatText(TrPlural("{1} file: {2} renamed, {3} unchanged, {4} failed.",
+                                   "{1} files: {2} renamed, {3} unchanged, {4} failed.",
+                                   static_cast<unsigned long>(m_count)),
+                          {Number(m_count), Number(m_renamed), Number(m_unchanged), Number(m_failed)});
+        line.push_back('\n');
         Write(m_err, line);
     }
     FlushOut();

@@ -47,6 +47,8 @@ public:
     std::int32_t failed() const { return m_failed; }
 
 private:
+    void AppendPreviewLine(std::string_view pattern, std::string_view oldName, std::string_view newName,
+                           const std::u16string& description);
     void Write(std::FILE* stream, const std::string& text);
     void FlushOut();
     void ShowProgress(std::int32_t done, std::int32_t count);
@@ -64,6 +66,10 @@ private:
     std::chrono::steady_clock::time_point m_lastProgress{};
     std::string m_line;
     std::string m_pending;  // lines for out, written in large pieces when out is no terminal
+    // A preview's lines in the user's language, looked up once for the whole pass.
+    const char* m_previewRenamed;
+    const char* m_previewUnchanged;
+    const char* m_previewFailed;
 };
 
 }  // namespace quillmark::cli

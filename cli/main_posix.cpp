@@ -8,6 +8,7 @@
 
 #include "cli/cli_main.h"
 #include "cli/interruption.h"
+#include "cli/language.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     const bool outIsTerminal = isatty(STDOUT_FILENO) != 0;
     static char outBuffer[1 << 16];
     if (!outIsTerminal) std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
+    quillmark::cli::UseUserLanguage();
     std::vector<std::string> args(argv + 1, argv + argc);
     return quillmark::cli::RunCommandLine(args, stdout, stderr, isatty(STDERR_FILENO) != 0, outIsTerminal);
 }

@@ -10,6 +10,7 @@
 
 #include "cli/cli_main.h"
 #include "cli/interruption.h"
+#include "cli/language.h"
 #include "platform/file_system.h"
 
 namespace {
@@ -79,6 +80,7 @@ int wmain(int argc, wchar_t** argv) {
     static char outBuffer[1 << 16];
     if (!outIsTerminal) std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
 
+    quillmark::cli::UseUserLanguage();
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         const std::wstring_view arg(argv[i]);

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cli/failure_description.h"
 #include "cli/interruption.h"
 #include "cli/journal.h"
 #include "cli/pass_preview.h"
 #include "engine/batch_run.h"
 #include "platform/file_system.h"
+#include "platform/state_files.h"
 
 namespace quillmark::cli {
 namespace {
@@ -18,11 +20,12 @@ constexpr std::size_t kBlockBytes = 1 << 20;
 // per file, few enough that a stop is not long in coming.
 constexpr std::size_t kBatchFiles = 256;
 
-class DescriptionReport : public RenameReport {
+// Keeps the path of the last failure, which the pass describes in the user's language.
+class FailureReport : public RenameReport {
 public:
-    void ReportProgress(std::int32_t, std::int32_t) override { description.clear(); }
-    void ReportFailure(const std::u16string&, const std::u16string& text) override { description = text; }
-    std::u16string description;
+    void ReportProgress(std::int32_t, std::int32_t) override { path.clear(); }
+    void ReportFailure(const std::u16string& failedPath, const std::u16string&) override { path = failedPath; }
+    std::u16string path;
 };
 
 }  // namespace
@@ -31,7 +34,7 @@ PassNames::PassNames(const FileNameList& names) {
     for (const auto& name : names) Add(platform::EncodeName(name));
 }
 
-void PassNames::Add(std::string_view name) {
+void PassNames::Add(std::string_view name, std::uint64_t fileId) {
     const std::size_t needed = name.size() + 1;  // names never hold a zero byte, which ends each
     if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().used < needed) {
         Block block;
@@ -43,31 +46,44 @@ void PassNames::Add(std::string_view name) {
     std::memcpy(block.bytes.get() + block.used, name.data(), name.size());
     block.bytes[block.used + name.size()] = '\0';
     block.used += needed;
+    m_fileIds.push_back(fileId);
     ++m_count;
 }
 
 bool ListPassNames(const std::u16string& folderPath, PassNames& names) {
     // The same search, and the same choice of files, as ListFolderFiles.
-    return platform::SearchDirectory(folderPath, [&names](std::u16string&& name, bool isDirectory) {
-        if (!isDirectory) names.Add(platform::EncodeName(name));
-    });
+    return platform::SearchDirectoryIdentified(
+        folderPath, [&names](std::u16string&& name, bool isDirectory, std::uint64_t fileId) {
+            if (!isDirectory) names.Add(platform::EncodeName(name), fileId);
+        });
 }
 
 bool RunPass(const std::u16string& folderPath, const PassNames& names, const RenameParams& params, PassSink& sink,
              JournalWriter* journal) {
     RenameBatches batches(folderPath, names.size(), sink, journal);
+    // The listing's numbers are the files' own where the file system gives a file the
+    // same number in its folder's listing as when asked for it (most do; a FUSE
+    // driver may make numbers up for the listing). One file tells.
+    bool fileIdsHold = false;
+    names.ForEach([&](std::string_view name) {
+        const platform::FileStamp stamp = platform::ReadFileStamp(folderPath + platform::DecodeName(name));
+        fileIdsHold = stamp.found && stamp.id == names.FileId(0);
+        return false;
+    });
     std::int32_t i = 0;
     names.ForEach([&](std::string_view oldBytes) {
         PlannedRename rename;
         rename.oldName = oldBytes;
-        rename.newName = platform::EncodeName(MakeNewName(params, platform::DecodeName(oldBytes), i++));
+        rename.newName = platform::EncodeName(MakeNewName(params, platform::DecodeName(oldBytes), i));
+        rename.fileId = fileIdsHold ? names.FileId(i) : 0;
+        ++i;
         return batches.Add(std::move(rename));
     });
     return batches.Finish();
 }
 
 // The platform's renamer, keeping the result of its last rename: RenameFile hands
-// the report only the description, and a script wants the cause as well.
+// the report only the path and a description, and a script wants the cause as well.
 class RenameBatches::Renamer : public platform::FileRenamer {
 public:
     platform::RenameResult Rename(const std::u16string& from, const std::u16string& to) override {
@@ -75,7 +91,7 @@ public:
         return last;
     }
     platform::RenameResult last;
-    DescriptionReport report;
+    FailureReport report;
 };
 
 RenameBatches::RenameBatches(const std::u16string& folderPath, std::int32_t count, PassSink& sink,
@@ -95,13 +111,7 @@ RenameBatches::~RenameBatches() = default;
 bool RenameBatches::Add(PlannedRename&& rename) {
     if (m_stopped) return false;
     if (m_journal != nullptr && !rename.changed && rename.oldName != rename.newName) {
-        if (!rename.stamp) {
-            m_oldPath.resize(m_folderPath.size());
-            m_oldPath.append(platform::DecodeName(rename.oldName));
-            rename.stamp = platform::ReadFileStamp(m_oldPath);
-        }
-        // A file that is gone cannot be renamed: there is nothing to journal.
-        if (rename.stamp->found) m_journal->Plan(*rename.stamp, rename.oldName, rename.newName);
+        m_journal->Plan(rename.fileId, rename.oldName, rename.newName);
     }
     m_batch.push_back(std::move(rename));
     if (m_batch.size() >= kBatchFiles) return Flush();
@@ -136,7 +146,7 @@ bool RenameBatches::Flush() {
         } else {
             ++m_failed;
             m_sink.File(place, m_count, rename.oldName, rename.newName, FileStatus::failed, m_renamer->last.cause,
-                        m_renamer->report.description);
+                        DescribeFailure(m_renamer->last.cause, m_renamer->report.path));
         }
     }
     m_batch.clear();
@@ -183,7 +193,7 @@ bool PreviewPass(const std::u16string& folderPath, const FolderSnapshot& snapsho
             oldFullPath.resize(folderPath.size());
             oldFullPath.append(oldName);
             sink.File(i, count, oldBytes, newBytes, FileStatus::failed, cause,
-                      platform::DescribeFileError(cause, oldFullPath));
+                      DescribeFailure(cause, oldFullPath));
         }
         ++i;
         return true;

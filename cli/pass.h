@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -13,7 +12,6 @@
 #include "engine/folder_listing.h"
 #include "engine/rename_rules.h"
 #include "platform/file_error.h"
-#include "platform/state_files.h"
 
 namespace quillmark::cli {
 
@@ -25,8 +23,10 @@ public:
     PassNames() = default;
     explicit PassNames(const FileNameList& names);
 
-    void Add(std::string_view name);
+    // fileId: the number by which the file system knows the file, 0 when unknown.
+    void Add(std::string_view name, std::uint64_t fileId = 0);
     std::int32_t size() const { return m_count; }
+    std::uint64_t FileId(std::int32_t place) const { return m_fileIds[static_cast<std::size_t>(place)]; }
 
     // visit(std::string_view name) for each name, in list order; a visit that
     // returns false ends the walk there.
@@ -52,6 +52,7 @@ private:
         std::size_t used = 0;
     };
     std::vector<Block> m_blocks;
+    std::vector<std::uint64_t> m_fileIds;
     std::int32_t m_count = 0;
 };
 
@@ -62,8 +63,8 @@ enum class FileStatus { renamed, unchanged, failed, changed };
 class JournalWriter;
 
 // Receives one outcome per file, in pass order. Names are the bytes they have (or
-// would have) on disk; description is the engine's text of a failure, empty for a
-// success.
+// would have) on disk; description is the text of a failure in the user's
+// language, empty for a success.
 class PassSink {
 public:
     virtual ~PassSink() = default;
@@ -86,7 +87,7 @@ bool RunPass(const std::u16string& folderPath, const PassNames& names, const Ren
 struct PlannedRename {
     std::string oldName;  // bytes on disk
     std::string newName;
-    std::optional<platform::FileStamp> stamp;  // the file before its rename, when already read
+    std::uint64_t fileId = 0;  // for the journal; 0 when unknown
     bool changed = false;  // not to be made: the file is not as the journal has it (an undo)
 };
 

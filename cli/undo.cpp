@@ -1,5 +1,6 @@
 #include "cli/undo.h"
 
+#include "cli/failure_description.h"
 #include "cli/interruption.h"
 #include "cli/pass_preview.h"
 #include "platform/file_system.h"
@@ -62,7 +63,7 @@ bool PreviewUndo(const std::u16string& folderPath, const FolderSnapshot& snapsho
             oldPath.resize(folderPath.size());
             oldPath.append(platform::DecodeName(rename.oldName));
             sink.File(place++, count, rename.oldName, rename.newName, FileStatus::failed, cause,
-                      platform::DescribeFileError(cause, oldPath));
+                      DescribeFailure(cause, oldPath));
         }
     }
     if (place < count) sink.Stopped(place, count);

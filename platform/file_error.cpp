@@ -39,8 +39,7 @@ bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 
 }  // namespace
 
-std::u16string DescribeFileError(FileErrorCause cause, std::u16string_view path) {
-    std::u16string_view text = Entry(cause).text;
+std::u16string FillFileErrorText(std::u16string_view text, std::u16string_view path) {
     std::u16string result;
     result.reserve(text.size() + path.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -58,6 +57,10 @@ std::u16string DescribeFileError(FileErrorCause cause, std::u16string_view path)
         result.resize(cut);
     }
     return result;
+}
+
+std::u16string DescribeFileError(FileErrorCause cause, std::u16string_view path) {
+    return FillFileErrorText(Entry(cause).text, path);
 }
 
 std::string_view FileErrorCauseName(FileErrorCause cause) { return Entry(cause).name; }

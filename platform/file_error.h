@@ -34,6 +34,9 @@ inline constexpr std::size_t kMaxDescriptionLength = 254;
 // code units without ever splitting a surrogate pair.
 std::u16string DescribeFileError(FileErrorCause cause, std::u16string_view path);
 
+// The same for a text of the caller's own (a translation of a cause's text).
+std::u16string FillFileErrorText(std::u16string_view text, std::u16string_view path);
+
 // The cause's name as the code spells it ("accessDenied"), for machine-readable output.
 std::string_view FileErrorCauseName(FileErrorCause cause);
 
