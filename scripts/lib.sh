@@ -46,7 +46,7 @@ ensure_locale() {
 }
 
 # What building and running the program needs.
-QUILLMARK_BUILD_PACKAGES=(g++ make cmake pkg-config libgtest-dev libwxgtk3.2-dev libgtk-3-dev fonts-wqy-microhei xdg-utils
+QUILLMARK_BUILD_PACKAGES=(g++ make cmake pkg-config gettext libgtest-dev libwxgtk3.2-dev libgtk-3-dev fonts-wqy-microhei xdg-utils
   wx3.2-i18n)
 # What the tests need beyond that.
 QUILLMARK_TEST_PACKAGES=(xvfb xauth locales)
