@@ -6,15 +6,17 @@
 #include "cli/language.h"
 #include "cli/pass.h"
 #include "cli/text_stream.h"
+#include "cli/undo_command.h"
 #include "engine/folder_listing.h"
 #include "platform/file_system.h"
+#include "platform/state_files.h"
 #include "quillmark_version.h"
 
 namespace quillmark::cli {
 namespace {
 
-const char* HelpText() {
-    return Tr(
+std::string HelpText() {
+    std::string text = Tr(
         "Usage: quillmark-cli [OPTION]... MODE ARGUMENT... FOLDER\n"
         "\n"
         "Renames each plain file of FOLDER (not its subfolders), one after another, in\n"
@@ -33,7 +35,20 @@ const char* HelpText() {
         "  sequence PREFIX START EXTENSION FOLDER  name the files PREFIX, a number and\n"
         "                                          .EXTENSION, the number counting up by\n"
         "                                          one from START\n"
-        "\n"
+        "\n");
+    // Where the journals are is the system's own place, said as it is.
+    text.append(FormatText(Tr("Undo and history:\n"
+                              "  undo [FOLDER]     take back the last pass made in FOLDER (the current\n"
+                              "                    folder when none is given): each file goes back to its\n"
+                              "                    old name, the last rename first, never replacing; a file\n"
+                              "                    renamed, removed or changed since is reported and left\n"
+                              "                    alone. An undo is a pass too: a second undo redoes.\n"
+                              "  history [FOLDER]  list the passes kept for FOLDER, newest first\n"
+                              "Every real pass is journalled in {1}; the last 20\n"
+                              "passes of each folder are kept, for 90 days.\n"
+                              "\n"),
+                           {platform::EncodeName(platform::ProgramStateFolder())}));
+    text.append(Tr(
         "Options (before or after the mode):\n"
         "  -n, --dry-run  preview only: list each file with its new name and the\n"
         "                 outcome it would have, and change no file\n"
@@ -53,22 +68,12 @@ const char* HelpText() {
         "success); 1 at least one file failed (in a preview: would fail); 2 a usage or\n"
         "folder error, and no file was changed; 130 interrupted by Ctrl+C, 143\n"
         "terminated: the file being renamed keeps either its old name or its new one,\n"
-        "and the summary says how far the pass got.\n");
+        "and the summary says how far the pass got.\n"));
+    return text;
 }
-
-// An error line in the user's language, after the program's name.
-std::string ErrorLine(std::string_view message) { return FormatText(Tr("quillmark-cli: {1}\n"), {message}); }
 
 int UsageError(std::FILE* err, const std::string& message) {
     WriteText(err, ErrorLine(message) + Tr("Run \"quillmark-cli --help\" to see the usage.\n"));
-    return kExitUsage;
-}
-
-// The message is written with the folder as given, shown as a name is.
-int FolderError(std::FILE* err, const char* pattern, const std::u16string& folder) {
-    std::string shown;
-    AppendShownName(shown, platform::EncodeName(folder));
-    WriteText(err, ErrorLine(FormatText(pattern, {shown})));
     return kExitUsage;
 }
 
@@ -94,6 +99,11 @@ int RunCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
         }
         return FolderError(err, Tr("\"{1}\" is not a folder."), invocation.folder);
     }
+    if (invocation.command != Command::pass) {
+        const CommandStreams streams{out, err, errIsTerminal, outIsTerminal};
+        return invocation.command == Command::undo ? RunUndoCommand(invocation, streams)
+                                                   : RunHistoryCommand(invocation, streams);
+    }
     const std::u16string folderPath = FolderPathFrom(invocation.folder);
 
     OutputOptions options;
@@ -116,7 +126,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
         if (!ListPassNames(folderPath, names)) {
             return FolderError(err, Tr("Cannot read the folder \"{1}\"."), invocation.folder);
         }
-        completed = RunPass(folderPath, names, invocation.params, output);
+        completed = RunJournalledPass(invocation, folderPath, names, output, err);
     }
     output.Finish();
     if (std::ferror(out)) {

@@ -106,6 +106,17 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     if (invocation.help || invocation.version) return {std::move(invocation), {}};
 
     if (words.empty()) return Error(Tr("Missing mode: delete, insert, replace or sequence."));
+    if (words[0] == "undo" || words[0] == "history") {
+        const bool undo = words[0] == "undo";
+        invocation.command = undo ? Command::undo : Command::history;
+        if (words.size() > 2) {
+            return Error(FormatText(Tr("Too many arguments. Usage: quillmark-cli {1}"),
+                                    {undo ? Tr("undo [FOLDER]") : Tr("history [FOLDER]")}));
+        }
+        if (words.size() == 2 && words[1].empty()) return Error(Tr("The folder must not be empty."));
+        invocation.folder = words.size() == 2 ? FolderArgument(words[1]) : u".";
+        return {std::move(invocation), {}};
+    }
     const ModeShape* shape = nullptr;
     for (const ModeShape& candidate : kModes) {
         if (words[0] == candidate.word) shape = &candidate;

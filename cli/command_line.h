@@ -10,14 +10,20 @@
 
 namespace quillmark::cli {
 
+// What the command line asks for: a pass of one of the four modes, the undo of the
+// last pass in a folder, or the list of the passes kept for it.
+enum class Command { pass, undo, history };
+
 struct Invocation {
+    Command command = Command::pass;
     bool dryRun = false;
     bool json = false;
     bool quiet = false;
     bool help = false;
     bool version = false;
     RenameParams params;
-    std::u16string folder;  // as given, trailing separators removed (a root stays "/")
+    std::u16string folder;  // as given, trailing separators removed (a root stays "/"); "." when
+                            // undo or history is given none
 };
 
 // Either an invocation or the message of a usage error (in the user's language,

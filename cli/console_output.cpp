@@ -29,7 +29,8 @@ const char* StatusName(FileStatus status) {
     switch (status) {
         case FileStatus::renamed: return "renamed";
         case FileStatus::unchanged: return "unchanged";
-        case FileStatus::failed: return "failed";
+        case FileStatus::failed:
+        case FileStatus::changed: return "failed";
     }
     return "failed";
 }
@@ -127,8 +128,20 @@ void ConsoleOutput::File(std::int32_t place, std::int32_t count, std::string_vie
     else if (status == FileStatus::unchanged) ++m_unchanged;
     else ++m_failed;
 
+    // An undo that finds a file no longer as the pass left it fails that file, for a
+    // cause of its own.
+    const bool changed = status == FileStatus::changed;
+    std::u16string changedText;
+    if (changed) {
+        std::string shown;
+        AppendShownName(shown, oldName);
+        changedText = platform::DecodeName(
+            FormatText(Tr("\"{1}\" was renamed, removed or changed after that pass; it is left as it is."), {shown}));
+    }
+    const std::u16string& text = changed ? changedText : description;
+
     m_line.clear();
-    const bool failed = status == FileStatus::failed;
+    const bool failed = status == FileStatus::failed || changed;
     if (m_options.json) {
         if (!m_options.quiet || failed) {
             m_line.append("{\"old\":");
@@ -137,15 +150,17 @@ void ConsoleOutput::File(std::int32_t place, std::int32_t count, std::string_vie
             AppendJsonName(m_line, newName);
             m_line.append(",\"status\":\"").append(StatusName(status)).append("\"");
             if (failed) {
-                m_line.append(",\"cause\":\"").append(platform::FileErrorCauseName(cause)).append("\",\"message\":");
-                AppendJsonString(m_line, description);
+                m_line.append(",\"cause\":\"")
+                    .append(changed ? "changedSince" : platform::FileErrorCauseName(cause))
+                    .append("\",\"message\":");
+                AppendJsonString(m_line, text);
             }
             m_line.append("}\n");
             Write(m_out, m_line);
         }
     } else if (m_options.dryRun) {
         if (failed) {
-            AppendPreviewLine(m_previewFailed, oldName, newName, description);
+            AppendPreviewLine(m_previewFailed, oldName, newName, text);
             Write(m_out, m_line);
         } else if (!m_options.quiet) {
             AppendPreviewLine(status == FileStatus::renamed ? m_previewRenamed : m_previewUnchanged, oldName, newName,
@@ -153,7 +168,7 @@ void ConsoleOutput::File(std::int32_t place, std::int32_t count, std::string_vie
             Write(m_out, m_line);
         }
     } else if (failed) {
-        m_line.append(platform::EncodeName(description)).append("\n");
+        m_line.append(platform::EncodeName(text)).append("\n");
         Write(m_err, m_line);
     } else if (!m_options.quiet) {
         AppendShownName(m_line, oldName);

@@ -204,12 +204,10 @@ std::string JournalHeaderLine(const JournalHeader& header) {
     return line;
 }
 
-void AppendJournalRecord(std::string& out, const platform::FileStamp& stamp, std::string_view oldName,
-                         std::string_view newName) {
+void AppendJournalRecord(std::string& out, std::uint64_t fileId, std::string_view oldName, std::string_view newName) {
     const std::size_t from = out.size();
     out.push_back('r');
-    AppendNumber(out, stamp.size);
-    AppendNumber(out, stamp.modified);
+    AppendNumber(out, fileId);
     AppendField(out, oldName);
     AppendField(out, newName);
     Seal(out, from);
@@ -250,16 +248,13 @@ JournalReading ParseJournal(std::string_view text) {
         }
         auto fields = OpenLine(line);
         if (!fields) return damaged();
-        if ((*fields)[0] == "r" && fields->size() == 5) {
-            auto size = ParseNumber<std::uint64_t>((*fields)[1]);
-            auto modified = ParseNumber<std::int64_t>((*fields)[2]);
-            auto oldName = Unescape((*fields)[3]);
-            auto newName = Unescape((*fields)[4]);
-            if (!size || !modified || !oldName || !newName || oldName->empty() || newName->empty()) return damaged();
+        if ((*fields)[0] == "r" && fields->size() == 4) {
+            auto fileId = ParseNumber<std::uint64_t>((*fields)[1]);
+            auto oldName = Unescape((*fields)[2]);
+            auto newName = Unescape((*fields)[3]);
+            if (!fileId || !oldName || !newName || oldName->empty() || newName->empty()) return damaged();
             JournalRecord record;
-            record.stamp.found = true;
-            record.stamp.size = *size;
-            record.stamp.modified = *modified;
+            record.fileId = *fileId;
             record.oldName = std::move(*oldName);
             record.newName = std::move(*newName);
             reading.journal.records.push_back(std::move(record));
@@ -307,8 +302,8 @@ bool JournalWriter::Begin(const std::u16string& journalFolder, const JournalHead
     return false;
 }
 
-void JournalWriter::Plan(const platform::FileStamp& stamp, std::string_view oldName, std::string_view newName) {
-    if (m_file.open()) AppendJournalRecord(m_pending, stamp, oldName, newName);
+void JournalWriter::Plan(std::uint64_t fileId, std::string_view oldName, std::string_view newName) {
+    if (m_file.open()) AppendJournalRecord(m_pending, fileId, oldName, newName);
 }
 
 void JournalWriter::Commit() {

@@ -9,14 +9,16 @@
 // exactly, with the bytes up to space, "%" and DEL written as %XX:
 //
 //   quillmark-journal 1 <started: microseconds since 1970, UTC> <folder> <command word>... <crc>
-//   r <size> <modified> <old name> <new name> <crc>       (one per rename, in pass order)
+//   r <file id> <old name> <new name> <crc>     (one per rename, in pass order)
 //   end <done|stopped> <renamed> <unchanged> <failed> <crc>
 //
 // The records of a batch of renames reach the disk before the first of them is
-// made, with the file's size and time of last change just before, so that a pass
-// killed at any moment leaves a journal that covers every rename it made. Which of
-// them were made, and whether a file is still as the pass left it, the disk tells:
-// see cli/undo.h.
+// made, so that a pass killed at any moment leaves a journal that covers every
+// rename it made. A record holds the number by which the file system knows the
+// file (its inode, as the folder's listing gives it; 0 where that number cannot be
+// trusted to stay the file's): no file is looked at for the journal, which would
+// cost a pass almost as much as its renames. Which renames were made, and whether a
+// file is still as the pass left it, the disk tells at the undo: see cli/undo.h.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +38,7 @@ struct JournalHeader {
 };
 
 struct JournalRecord {
-    platform::FileStamp stamp;  // the file just before its rename
+    std::uint64_t fileId = 0;  // 0: unknown
     std::string oldName;
     std::string newName;
 };
@@ -79,8 +81,7 @@ std::optional<JournalEnd> ParseJournalEnd(std::string_view tail);
 
 // Lines in the journal's form, for the writer and for tests.
 std::string JournalHeaderLine(const JournalHeader& header);
-void AppendJournalRecord(std::string& out, const platform::FileStamp& stamp, std::string_view oldName,
-                         std::string_view newName);
+void AppendJournalRecord(std::string& out, std::uint64_t fileId, std::string_view oldName, std::string_view newName);
 std::string JournalEndLine(const JournalEnd& end);
 
 // Writes the journal of one pass.
@@ -90,7 +91,7 @@ public:
     bool Begin(const std::u16string& journalFolder, const JournalHeader& header);
 
     // Adds a rename to the next batch. Nothing reaches the disk until Commit.
-    void Plan(const platform::FileStamp& stamp, std::string_view oldName, std::string_view newName);
+    void Plan(std::uint64_t fileId, std::string_view oldName, std::string_view newName);
 
     // Writes the batch planned so far; call before making any rename of it.
     void Commit();

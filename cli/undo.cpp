@@ -1,30 +1,55 @@
 #include "cli/undo.h"
 
+#include <unordered_set>
+
 #include "cli/failure_description.h"
 #include "cli/interruption.h"
 #include "cli/pass_preview.h"
 #include "platform/file_system.h"
+#include "platform/state_files.h"
 
 namespace quillmark::cli {
 
 UndoPlan PlanUndo(const std::u16string& folderPath, const Journal& journal) {
     UndoPlan plan;
+    // A file is as the pass left it when it is still that file, where the journal
+    // knows the file's number, and nothing wrote to it since the pass began: its time
+    // of change does not lie between then and now. A time after now is no write of
+    // ours to judge: cameras with a wrong clock, and FAT disks read in another time
+    // zone, give files such times, and they are not to be refused for it.
+    const std::int64_t passStarted = journal.header.started * 1000;
+    const std::int64_t now = MicrosecondsNow() * 1000;
+    auto asLeft = [passStarted, now](const platform::FileStamp& stamp, std::uint64_t fileId) {
+        const bool writtenSince = stamp.modified > passStarted && stamp.modified <= now;
+        return stamp.found && !writtenSince && (fileId == 0 || stamp.id == fileId);
+    };
+    // The names that renames planned so far take files away from: what such a name
+    // holds now is another rename's file.
+    std::unordered_set<std::string_view> vacated;
     std::u16string givenPath = folderPath;
     std::u16string oldPath = folderPath;
     for (auto record = journal.records.rbegin(); record != journal.records.rend(); ++record) {
         givenPath.resize(folderPath.size());
         givenPath.append(platform::DecodeName(record->newName));
+        oldPath.resize(folderPath.size());
+        oldPath.append(platform::DecodeName(record->oldName));
+        // A file still under its old name, as it was, never left it: its rename
+        // failed, or a kill came first. Where the two names differ in letter case
+        // alone, a folder that ignores case finds the file under both, and only the
+        // new name can tell.
+        const bool caseOnly = platform::SameNameButForLetterCase(record->oldName, record->newName);
+        if (!caseOnly && !vacated.contains(record->oldName) &&
+            asLeft(platform::ReadFileStamp(oldPath), record->fileId)) {
+            continue;
+        }
         PlannedRename rename;
         rename.oldName = record->newName;
         rename.newName = record->oldName;
         const platform::FileStamp now = platform::ReadFileStamp(givenPath);
-        if (now.found && now == record->stamp) {
-            rename.stamp = now;
+        if (asLeft(now, record->fileId)) {
+            rename.fileId = now.id;
+            vacated.insert(record->newName);
         } else {
-            oldPath.resize(folderPath.size());
-            oldPath.append(platform::DecodeName(record->oldName));
-            // Still under its old name as it was: the pass never renamed it.
-            if (platform::ReadFileStamp(oldPath) == record->stamp) continue;
             rename.changed = true;
         }
         plan.renames.push_back(std::move(rename));

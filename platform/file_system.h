@@ -38,6 +38,12 @@ using EntryVisitor = std::function<void(std::u16string&& name, bool isDirectory)
 // not reported, so that no pass renames them (see FileRenamer).
 bool SearchDirectory(std::u16string_view folderPath, const EntryVisitor& visit);
 
+// The same search, each entry with the number by which its file system knows it
+// (the inode on POSIX, as the directory gives it at no extra cost; 0 on Windows,
+// where the search gives none).
+using IdentifiedEntryVisitor = std::function<void(std::u16string&& name, bool isDirectory, std::uint64_t fileId)>;
+bool SearchDirectoryIdentified(std::u16string_view folderPath, const IdentifiedEntryVisitor& visit);
+
 // The outcome of one rename: cause none on success; otherwise the cause and the
 // system's own error code (errno or GetLastError).
 struct RenameResult {

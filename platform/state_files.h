@@ -9,13 +9,14 @@
 
 namespace quillmark::platform {
 
-// What tells one state of a file from another without reading it: its size and the
-// time of its last change (nanoseconds since 1970 on POSIX, FILETIME ticks on
-// Windows). A link is stamped as itself, not as what it leads to.
+// What the journal of passes needs to know of a file without reading it: the time
+// of its last change (nanoseconds since 1970, UTC) and the number by which its file
+// system knows it (the inode on POSIX; 0 on Windows). A link is stamped as itself,
+// not as what it leads to.
 struct FileStamp {
     bool found = false;
-    std::uint64_t size = 0;
     std::int64_t modified = 0;
+    std::uint64_t id = 0;
     bool operator==(const FileStamp&) const = default;
 };
 FileStamp ReadFileStamp(const std::u16string& path);

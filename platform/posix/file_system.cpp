@@ -140,7 +140,7 @@ bool TakePendingFolder(const std::string& folder) {
 
 }  // namespace
 
-bool SearchDirectory(std::u16string_view folderPath, const EntryVisitor& visit) {
+bool SearchDirectoryIdentified(std::u16string_view folderPath, const IdentifiedEntryVisitor& visit) {
     std::string path = EncodeName(folderPath);
     DIR* dir = opendir(path.c_str());
     if (dir == nullptr) return false;
@@ -156,11 +156,17 @@ bool SearchDirectory(std::u16string_view folderPath, const EntryVisitor& visit) 
             if (kind == WorkingName::record) sawRecord = true;
             if (kind != WorkingName::none) continue;
         }
-        visit(DecodeName(entry->d_name), EntryIsDirectory(fd, entry));
+        visit(DecodeName(entry->d_name), EntryIsDirectory(fd, entry), entry->d_ino);
     }
     closedir(dir);
     if (sawRecord) NotePendingFolder(path);
     return true;
+}
+
+bool SearchDirectory(std::u16string_view folderPath, const EntryVisitor& visit) {
+    return SearchDirectoryIdentified(folderPath, [&visit](std::u16string&& name, bool isDirectory, std::uint64_t) {
+        visit(std::move(name), isDirectory);
+    });
 }
 
 FileRenamer::FileRenamer() = default;

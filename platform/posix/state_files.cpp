@@ -27,8 +27,8 @@ FileStamp ReadFileStamp(const std::u16string& path) {
     if (::lstat(Native(path).c_str(), &info) != 0) return {};
     FileStamp stamp;
     stamp.found = true;
-    stamp.size = static_cast<std::uint64_t>(info.st_size);
     stamp.modified = std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec;
+    stamp.id = info.st_ino;
     return stamp;
 }
 

@@ -138,6 +138,12 @@ bool SearchDirectory(std::u16string_view folderPath, const EntryVisitor& visit) 
     return true;
 }
 
+bool SearchDirectoryIdentified(std::u16string_view folderPath, const IdentifiedEntryVisitor& visit) {
+    return SearchDirectory(folderPath, [&visit](std::u16string&& name, bool isDirectory) {
+        visit(std::move(name), isDirectory, 0);
+    });
+}
+
 FileRenamer::FileRenamer() = default;
 FileRenamer::~FileRenamer() = default;
 

@@ -37,9 +37,11 @@ FileStamp ReadFileStamp(const std::u16string& path) {
     if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) return {};
     FileStamp stamp;
     stamp.found = true;
-    stamp.size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
-    stamp.modified = static_cast<std::int64_t>((std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
-                                               data.ftLastWriteTime.dwLowDateTime);
+    // FILETIME counts 100-nanosecond ticks from 1601.
+    constexpr std::int64_t kTicksFrom1601To1970 = 116'444'736'000'000'000;
+    const auto ticks = static_cast<std::int64_t>((std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
+                                                 data.ftLastWriteTime.dwLowDateTime);
+    stamp.modified = (ticks - kTicksFrom1601To1970) * 100;
     return stamp;
 }
 

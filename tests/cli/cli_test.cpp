@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "cli/journal.h"
 #include "tests/support/temp_folder.h"
 
 extern char** environ;
@@ -289,6 +290,177 @@ TEST(QuillmarkCli, HelpAndVersion) {
     Outcome version = RunCli({"delete", "--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "quillmark-cli 1.0.0.2\n");
+}
+
+// The journal goes to a state folder of the test's own, so that tests neither see
+// each other's passes nor leave any in the user's.
+class QuillmarkCliJournal : public ::testing::Test {
+protected:
+    void SetUp() override { setenv("XDG_STATE_HOME", state.path().c_str(), 1); }
+    void TearDown() override { unsetenv("XDG_STATE_HOME"); }
+
+    // The folder's files and their contents, sorted by name.
+    static std::vector<std::pair<std::string, std::string>> Contents(const TempFolder& folder) {
+        std::vector<std::pair<std::string, std::string>> contents;
+        for (const auto& name : folder.Entries()) contents.emplace_back(platform::EncodeName(name), folder.Read(name));
+        return contents;
+    }
+    std::vector<std::filesystem::path> Journals() const {
+        std::vector<std::filesystem::path> journals;
+        for (const auto& entry : std::filesystem::directory_iterator(state.path() / "quillmark")) {
+            journals.push_back(entry.path());
+        }
+        std::sort(journals.begin(), journals.end());
+        return journals;
+    }
+
+    TempFolder state;
+};
+
+TEST_F(QuillmarkCliJournal, AnUndoPutsEveryNameBackAndCanItselfBeUndone) {
+    TempFolder folder;
+    for (const char* name : {"IMG_1.jpg", "IMG_2.jpg", "IMG 3 %.jpg", "notes.txt", "IMG_4.jpg", "PIC_4.jpg"}) {
+        folder.AddFile(platform::DecodeName(name), std::string("content of ") + name);
+    }
+    const auto before = Contents(folder);
+    Outcome pass = RunCli({"replace", "IMG", "PIC", Dir(folder)});
+    ASSERT_EQ(pass.status, 1);  // IMG_4.jpg meets PIC_4.jpg
+    const auto renamed = Contents(folder);
+
+    Outcome undo = RunCli({"undo", Dir(folder)});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(Contents(folder), before);
+    EXPECT_EQ(SortedLines(undo.out), (std::vector<std::string>{"PIC 3 %.jpg -> IMG 3 %.jpg", "PIC_1.jpg -> IMG_1.jpg",
+                                                               "PIC_2.jpg -> IMG_2.jpg"}));
+
+    Outcome redo = RunCli({"undo", Dir(folder)});
+    EXPECT_EQ(redo.status, 0) << redo.err;
+    EXPECT_EQ(Contents(folder), renamed);
+
+    Outcome history = RunCli({"history", "--json", Dir(folder)});
+    EXPECT_EQ(history.status, 0);
+    std::vector<std::string> lines = SortedLines(history.out);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(history.out.find("{\"number\":1,"), std::string::npos);
+    EXPECT_NE(history.out.find("\"command\":[\"replace\",\"IMG\",\"PIC\"],\"state\":\"done\",\"renamed\":3,"
+                               "\"unchanged\":2,\"failed\":1"),
+              std::string::npos)
+        << history.out;
+    EXPECT_EQ(std::count(history.out.begin(), history.out.end(), '\n'), 3);
+}
+
+TEST_F(QuillmarkCliJournal, AFileChangedSinceThePassIsReportedAndLeftAlone) {
+    TempFolder folder;
+    for (const char* name : {"a1", "a2", "a3", "a4"}) folder.AddFile(platform::DecodeName(name), name);
+    ASSERT_EQ(RunCli({"replace", "a", "b", Dir(folder)}).status, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the file system's clock may lag
+    std::ofstream(folder.path() / "b2", std::ios::app) << " and more";      // changed
+    std::filesystem::remove(folder.path() / "b3");                           // removed
+    std::filesystem::rename(folder.path() / "b4", folder.path() / "moved");  // renamed
+
+    Outcome preview = RunCli({"undo", "-n", "--json", Dir(folder)});
+    EXPECT_EQ(preview.status, 1);
+    EXPECT_EQ(Entries(folder), (std::vector<std::string>{"b1", "b2", "moved"}));  // a preview changes nothing
+
+    Outcome undo = RunCli({"undo", Dir(folder)});
+    EXPECT_EQ(undo.status, 1);
+    EXPECT_EQ(Entries(folder), (std::vector<std::string>{"a1", "b2", "moved"}));
+    EXPECT_EQ(folder.Read(u"b2"), "a2 and more");
+    EXPECT_EQ(undo.out, "b1 -> a1\n");
+    for (const char* name : {"b2", "b3", "b4"}) EXPECT_NE(undo.err.find(name), std::string::npos) << undo.err;
+    for (const std::string& line : SortedLines(preview.out)) {
+        if (line.find("\"summary\"") != std::string::npos) continue;
+        const bool restorable = line.find("\"old\":\"b1\"") != std::string::npos;
+        EXPECT_NE(line.find(restorable ? "\"status\":\"renamed\"" : "\"cause\":\"changedSince\""), std::string::npos)
+            << line;
+    }
+}
+
+TEST_F(QuillmarkCliJournal, APassKilledOnTheWayIsUndoneUpToWhereItGot) {
+    constexpr int kFiles = 20000;
+    TempFolder folder;
+    for (int i = 0; i < kFiles; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%05d", i);
+        std::ofstream(folder.path() / name) << name;
+    }
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    std::vector<std::string> args = {QUILLMARK_CLI_PROGRAM, "replace", "f", "g", Dir(folder)};
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, QUILLMARK_CLI_PROGRAM, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    int waiting = 0;
+    for (int queued = 0; queued < 60000 && waiting < 1000; ++waiting) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ioctl(pipeEnds[0], FIONREAD, &queued);
+    }
+    ASSERT_LT(waiting, 1000) << "the program never filled its pipe";
+    kill(pid, SIGKILL);  // no chance to finish its journal
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(pipeEnds[0]);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    int renamed = 0;
+    for (const auto& name : folder.Entries()) renamed += name[0] == u'g';
+    ASSERT_GT(renamed, 0);
+    ASSERT_LT(renamed, kFiles);
+    EXPECT_NE(RunCli({"history", "--json", Dir(folder)}).out.find("\"state\":\"cut_short\""), std::string::npos);
+
+    Outcome undo = RunCli({"undo", Dir(folder)});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(std::count(undo.out.begin(), undo.out.end(), '\n'), renamed);
+    std::vector<std::u16string> names = folder.Entries();
+    ASSERT_EQ(names.size(), static_cast<std::size_t>(kFiles));
+    for (int i = 0; i < kFiles; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%05d", i);
+        ASSERT_EQ(platform::EncodeName(names[i]), name);
+        ASSERT_EQ(folder.Read(names[i]), name);
+    }
+}
+
+TEST_F(QuillmarkCliJournal, WithoutASoundJournalNothingIsRenamed) {
+    TempFolder folder;
+    folder.AddFile(u"a1", "1");
+    Outcome none = RunCli({"undo", Dir(folder)});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_NE(none.err.find(Dir(folder)), std::string::npos) << none.err;
+
+    ASSERT_EQ(RunCli({"replace", "a", "b", Dir(folder)}).status, 0);
+    const std::filesystem::path journal = Journals().back();
+    std::string text = ReadAll(journal);
+    text[text.find("b1") + 1] = '2';  // the record now names another file
+    std::ofstream(journal, std::ios::binary | std::ios::trunc) << text;
+    Outcome damaged = RunCli({"undo", Dir(folder)});
+    EXPECT_EQ(damaged.status, 2);
+    EXPECT_NE(damaged.err.find(journal.filename().string()), std::string::npos) << damaged.err;
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{"b1"});
+}
+
+TEST_F(QuillmarkCliJournal, TwoUndosAtOnceRestoreEachFileOnce) {
+    TempFolder folder;
+    constexpr int kFiles = 2000;
+    for (int i = 0; i < kFiles; ++i) std::ofstream(folder.path() / ("a" + std::to_string(i))) << i;
+    ASSERT_EQ(RunCli({"replace", "a", "b", Dir(folder), "-q"}).status, 0);
+    Outcome first, second;
+    std::thread other([&] { second = RunCli({"undo", "-q", Dir(folder)}); });
+    first = RunCli({"undo", "-q", Dir(folder)});
+    other.join();
+    std::vector<std::u16string> names = folder.Entries();
+    ASSERT_EQ(names.size(), static_cast<std::size_t>(kFiles));
+    for (const auto& name : names) EXPECT_EQ(name[0], u'a');
+    // Each journal left is whole.
+    for (const auto& journal : Journals()) EXPECT_EQ(ParseJournal(ReadAll(journal)).state, JournalState::whole);
 }
 
 }  // namespace

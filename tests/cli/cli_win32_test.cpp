@@ -356,5 +356,25 @@ TEST(QuillmarkCliExe, HelpAndVersionAreTheSameBytesAsOnLinux) {
     EXPECT_EQ(version.out, "quillmark-cli 1.0.0.2\n");
 }
 
+TEST(QuillmarkCliExe, AnUndoPutsNamesBackIncludingALetterCaseOnlyRename) {
+    TempFolder folder;
+    AddFiles(folder, {"报告.txt", "note.txt", "edited.txt"});
+    ASSERT_EQ(RunCli({"replace", ".txt", ".TXT", Dir(folder)}).status, 0u);
+    ASSERT_EQ(Entries(folder), (std::vector<std::string>{"edited.TXT", "note.TXT", "报告.TXT"}));
+    std::ofstream(folder.path() / "edited.TXT", std::ios::app) << "more";
+
+    Outcome undo = RunCli({"undo", Dir(folder)});
+    EXPECT_EQ(undo.status, 1u);  // the edited file is reported and left alone
+    EXPECT_EQ(Entries(folder), (std::vector<std::string>{"edited.TXT", "note.txt", "报告.txt"}));
+    EXPECT_NE(undo.err.find("edited.TXT"), std::string::npos) << undo.err;
+
+    // The journals are in the user's local application data, and the undo is one of them.
+    Outcome history = RunCli({"history", "--json", Dir(folder)});
+    EXPECT_EQ(history.status, 0u);
+    EXPECT_EQ(std::count(history.out.begin(), history.out.end(), '\n'), 2);
+    EXPECT_NE(history.out.find("\"command\":[\"undo\","), std::string::npos) << history.out;
+    EXPECT_NE(history.out.find("\\\\Quillmark\\\\"), std::string::npos) << history.out;
+}
+
 }  // namespace
 }  // namespace quillmark::cli

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "cli/undo.h"
 #include "platform/file_system.h"
@@ -17,13 +19,11 @@ namespace {
 
 using testing::TempFolder;
 
-platform::FileStamp Stamp(std::uint64_t size, std::int64_t modified) { return {true, size, modified}; }
-
 std::string SampleJournal(bool withEnd) {
     std::string text = JournalHeaderLine({1'765'000'000'000'000, "/data/照片 100%", {"replace", "IMG_", "a b"}});
-    AppendJournalRecord(text, Stamp(3, 1'700'000'000'123'456'789), "IMG_1.jpg", "a b1.jpg");
+    AppendJournalRecord(text, 18'446'744'073'709'551'615u, "IMG_1.jpg", "a b1.jpg");
     // Every byte that could end a field or a line, and one that is not UTF-8.
-    AppendJournalRecord(text, Stamp(0, -5), std::string("x\n\t\r %\x7f\xff", 9), "y");
+    AppendJournalRecord(text, 0, std::string("x\n\t\r %\x7f\xff", 9), "y");
     if (withEnd) text += JournalEndLine({false, 2, 1, 0});
     return text;
 }
@@ -36,10 +36,10 @@ TEST(Journal, ReadsBackWhatWasWrittenWhateverTheNamesHold) {
     EXPECT_EQ(journal.header.folder, "/data/照片 100%");
     EXPECT_EQ(journal.header.command, (std::vector<std::string>{"replace", "IMG_", "a b"}));
     ASSERT_EQ(journal.records.size(), 2u);
-    EXPECT_EQ(journal.records[0].stamp, Stamp(3, 1'700'000'000'123'456'789));
+    EXPECT_EQ(journal.records[0].fileId, 18'446'744'073'709'551'615u);
     EXPECT_EQ(journal.records[0].newName, "a b1.jpg");
     EXPECT_EQ(journal.records[1].oldName, std::string("x\n\t\r %\x7f\xff", 9));
-    EXPECT_EQ(journal.records[1].stamp, Stamp(0, -5));
+    EXPECT_EQ(journal.records[1].fileId, 0u);
     ASSERT_TRUE(journal.end.has_value());
     EXPECT_EQ(journal.end->renamed, 2);
     EXPECT_FALSE(journal.end->stopped);
@@ -92,7 +92,7 @@ protected:
         JournalShelf shelf(testing::EngineName(state.path()));
         JournalWriter writer;
         ASSERT_TRUE(shelf.Start(writer, {started, folder, {"delete", "x"}}));
-        writer.Plan(Stamp(1, 2), "a", "b");
+        writer.Plan(7, "a", "b");
         shelf.Finish(writer, folder, {false, renamed, 0, 0});
     }
 
@@ -125,7 +125,7 @@ TEST_F(JournalShelfTest, AJournalStillBeingWrittenIsKnownAsSuchAndNeverRemoved) 
     JournalWriter running;
     const std::int64_t now = MicrosecondsNow();
     ASSERT_TRUE(shelf.Start(running, {now - 1000, "/photos", {"delete", "x"}}));
-    running.Plan(Stamp(1, 2), "a", "b");
+    running.Plan(7, "a", "b");
     running.Commit();
     shelf.Prune("/photos", 0, now);
 
@@ -145,26 +145,33 @@ TEST_F(JournalShelfTest, AJournalStillBeingWrittenIsKnownAsSuchAndNeverRemoved) 
 
 TEST(Undo, EachRenameIsJudgedByWhatTheDiskHoldsNow) {
     TempFolder folder;
+    const std::u16string path = folder.FolderPath();
+    auto id = [&path](std::u16string_view name) { return platform::ReadFileStamp(path + std::u16string(name)).id; };
     folder.AddFile(u"kept", "1");      // renamed by the pass, as it was left
     folder.AddFile(u"edited", "2");    // renamed, then written to
     folder.AddFile(u"original", "3");  // its rename failed: still under its old name
-    const std::u16string path = folder.FolderPath();
+    folder.AddFile(u"taken", "4");     // what the failed rename met
+    folder.AddFile(u"z", "y");         // renamed y to z, then x to y, where the journal knows no numbers
+    folder.AddFile(u"y", "x");
     Journal journal;
-    journal.records.push_back({platform::ReadFileStamp(path + u"kept"), "was-kept", "kept"});
-    journal.records.push_back({platform::ReadFileStamp(path + u"edited"), "was-edited", "edited"});
-    journal.records.push_back({platform::ReadFileStamp(path + u"original"), "original", "taken"});
-    journal.records.push_back({Stamp(1, 1), "was-removed", "removed"});
+    journal.header.started = MicrosecondsNow();
+    journal.records = {
+        {id(u"kept"), "was-kept", "kept"}, {id(u"edited"), "was-edited", "edited"},
+        {id(u"original"), "original", "taken"}, {12345, "was-removed", "removed"},
+        {0, "y", "z"}, {0, "x", "y"},
+    };
+    // A write after the pass began; the file system's clock may lag the program's.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     folder.AddFile(u"edited", "22");
 
     UndoPlan plan = PlanUndo(path, journal);
-    ASSERT_EQ(plan.renames.size(), 3u);  // the pass's last rename first; the failed one is none of its doing
-    EXPECT_EQ(plan.renames[0].oldName, "removed");
-    EXPECT_TRUE(plan.renames[0].changed);
-    EXPECT_EQ(plan.renames[1].oldName, "edited");
-    EXPECT_TRUE(plan.renames[1].changed);
-    EXPECT_EQ(plan.renames[2].oldName, "kept");
-    EXPECT_EQ(plan.renames[2].newName, "was-kept");
-    EXPECT_FALSE(plan.renames[2].changed);
+    std::vector<std::string> planned;
+    for (const PlannedRename& rename : plan.renames) {
+        planned.push_back(rename.oldName + (rename.changed ? " changed" : " -> " + rename.newName));
+    }
+    // The pass's last rename first; the failed one was none of its doing.
+    EXPECT_EQ(planned, (std::vector<std::string>{"y -> x", "z -> y", "removed changed", "edited changed",
+                                                 "kept -> was-kept"}));
 }
 
 }  // namespace
