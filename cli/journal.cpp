@@ -6,6 +6,7 @@
 #include <charconv>
 #include <random>
 
+#include "engine/folder_listing.h"
 #include "platform/file_system.h"
 
 namespace quillmark::cli {
@@ -326,7 +327,8 @@ std::vector<KeptPass> JournalShelf::AllPasses() const {
     std::vector<KeptPass> passes;
     if (m_folder.empty()) return passes;
     std::vector<std::u16string> names;
-    platform::SearchDirectory(m_folder, [&names](std::u16string&& name, bool isDirectory) {
+    // A search takes a folder path, which ends in a separator.
+    platform::SearchDirectory(FolderPathFrom(m_folder), [&names](std::u16string&& name, bool isDirectory) {
         if (!isDirectory && IsJournalFileName(name)) names.push_back(std::move(name));
     });
     std::string bytes;

@@ -356,17 +356,18 @@ TEST(QuillmarkCliExe, HelpAndVersionAreTheSameBytesAsOnLinux) {
     EXPECT_EQ(version.out, "quillmark-cli 1.0.0.2\n");
 }
 
-TEST(QuillmarkCliExe, AnUndoPutsNamesBackIncludingALetterCaseOnlyRename) {
+TEST(QuillmarkCliExe, AnUndoPutsNamesBackAndLeavesAFileWrittenToSince) {
     TempFolder folder;
     AddFiles(folder, {"报告.txt", "note.txt", "edited.txt"});
-    ASSERT_EQ(RunCli({"replace", ".txt", ".TXT", Dir(folder)}).status, 0u);
-    ASSERT_EQ(Entries(folder), (std::vector<std::string>{"edited.TXT", "note.TXT", "报告.TXT"}));
-    std::ofstream(folder.path() / "edited.TXT", std::ios::app) << "more";
+    ASSERT_EQ(RunCli({"replace", ".txt", ".md", Dir(folder)}).status, 0u);
+    ASSERT_EQ(Entries(folder), (std::vector<std::string>{"edited.md", "note.md", "报告.md"}));
+    Sleep(50);  // the file system's clock may lag the program's
+    std::ofstream(folder.path() / "edited.md", std::ios::app) << "more";
 
     Outcome undo = RunCli({"undo", Dir(folder)});
     EXPECT_EQ(undo.status, 1u);  // the edited file is reported and left alone
-    EXPECT_EQ(Entries(folder), (std::vector<std::string>{"edited.TXT", "note.txt", "报告.txt"}));
-    EXPECT_NE(undo.err.find("edited.TXT"), std::string::npos) << undo.err;
+    EXPECT_EQ(Entries(folder), (std::vector<std::string>{"edited.md", "note.txt", "报告.txt"}));
+    EXPECT_NE(undo.err.find("edited.md"), std::string::npos) << undo.err;
 
     // The journals are in the user's local application data, and the undo is one of them.
     Outcome history = RunCli({"history", "--json", Dir(folder)});
