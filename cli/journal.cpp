@@ -18,20 +18,37 @@ constexpr std::size_t kHeaderReadBytes = 1 << 16;
 constexpr std::size_t kLongestHeaderBytes = 1 << 24;
 constexpr std::size_t kEndReadBytes = 256;
 
-constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
-    std::array<std::uint32_t, 256> table{};
+// CRC-32 (the polynomial of zip and PNG), eight bytes a step with eight tables: a
+// line of the journal is sealed for a small part of what its rename costs.
+using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
+
+constexpr CrcTables MakeCrcTables() {
+    CrcTables tables{};
     for (std::uint32_t i = 0; i < 256; ++i) {
         std::uint32_t value = i;
         for (int bit = 0; bit < 8; ++bit) value = (value & 1) != 0 ? 0xEDB88320u ^ (value >> 1) : value >> 1;
-        table[i] = value;
+        tables[0][i] = value;
     }
-    return table;
+    for (std::size_t t = 1; t < 8; ++t) {
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            tables[t][i] = (tables[t - 1][i] >> 8) ^ tables[0][tables[t - 1][i] & 0xFF];
+        }
+    }
+    return tables;
 }
-constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
+constexpr CrcTables kCrc = MakeCrcTables();
 
 std::uint32_t Crc32(std::string_view bytes) {
     std::uint32_t crc = 0xFFFFFFFFu;
-    for (char byte : bytes) crc = kCrcTable[(crc ^ static_cast<unsigned char>(byte)) & 0xFF] ^ (crc >> 8);
+    const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t left = bytes.size();
+    for (; left >= 8; left -= 8, at += 8) {
+        const std::uint32_t low = crc ^ (std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 |
+                                         std::uint32_t{at[2]} << 16 | std::uint32_t{at[3]} << 24);
+        crc = kCrc[7][low & 0xFF] ^ kCrc[6][(low >> 8) & 0xFF] ^ kCrc[5][(low >> 16) & 0xFF] ^ kCrc[4][low >> 24] ^
+              kCrc[3][at[4]] ^ kCrc[2][at[5]] ^ kCrc[1][at[6]] ^ kCrc[0][at[7]];
+    }
+    for (; left > 0; --left, ++at) crc = kCrc[0][(crc ^ *at) & 0xFF] ^ (crc >> 8);
     return crc ^ 0xFFFFFFFFu;
 }
 
@@ -41,16 +58,17 @@ bool Escaped(unsigned char byte) { return byte <= 0x20 || byte == '%' || byte ==
 
 void AppendField(std::string& line, std::string_view bytes) {
     line.push_back(' ');
-    for (char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (Escaped(byte)) {
-            line.push_back('%');
-            line.push_back(kHex[byte >> 4]);
-            line.push_back(kHex[byte & 0xF]);
-        } else {
-            line.push_back(c);
-        }
+    std::size_t plain = 0;  // the start of the bytes not written yet, which need no escape
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (!Escaped(byte)) continue;
+        line.append(bytes.data() + plain, i - plain);
+        line.push_back('%');
+        line.push_back(kHex[byte >> 4]);
+        line.push_back(kHex[byte & 0xF]);
+        plain = i + 1;
     }
+    line.append(bytes.data() + plain, bytes.size() - plain);
 }
 
 template <typename Number>
