@@ -1,6 +1,5 @@
 #include "cli/message_catalog.h"
 
-#include <algorithm>
 #include <string>
 
 namespace quillmark::cli {
