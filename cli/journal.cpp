@@ -322,11 +322,14 @@ bool JournalWriter::Begin(const std::u16string& journalFolder, const JournalHead
 }
 
 void JournalWriter::Plan(std::uint64_t fileId, std::string_view oldName, std::string_view newName) {
-    if (m_file.open()) AppendJournalRecord(m_pending, fileId, oldName, newName);
+    if (m_file.open() && !m_writeFailed) AppendJournalRecord(m_pending, fileId, oldName, newName);
 }
 
+// After a write that failed, nothing more is written: a line cut off by it would
+// leave every line after it out of place, and the journal damaged as a whole. Cut
+// off there, the journal stays sound up to the failure, as a killed pass leaves it.
 void JournalWriter::Commit() {
-    if (m_pending.empty()) return;
+    if (m_pending.empty() || m_writeFailed) return;
     if (!m_file.Append(m_pending)) m_writeFailed = true;
     m_pending.clear();
 }
@@ -334,7 +337,7 @@ void JournalWriter::Commit() {
 void JournalWriter::Finish(const JournalEnd& end) {
     if (!m_file.open()) return;
     Commit();
-    if (!m_file.Append(JournalEndLine(end))) m_writeFailed = true;
+    if (!m_writeFailed && !m_file.Append(JournalEndLine(end))) m_writeFailed = true;
     m_file.Close();
     if (end.renamed == 0 && !m_writeFailed) platform::RemoveFile(m_path);
 }

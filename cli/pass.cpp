@@ -61,15 +61,18 @@ bool ListPassNames(const std::u16string& folderPath, PassNames& names) {
 bool RunPass(const std::u16string& folderPath, const PassNames& names, const RenameParams& params, PassSink& sink,
              JournalWriter* journal) {
     RenameBatches batches(folderPath, names.size(), sink, journal);
-    // The listing's numbers are the files' own where the file system gives a file the
-    // same number in its folder's listing as when asked for it (most do; a FUSE
-    // driver may make numbers up for the listing). One file tells.
+    // The listing's numbers are the files' own for good where the file system keeps
+    // its numbers across mounts and gives a file the same number in its folder's
+    // listing as when asked for it (a FUSE driver may make numbers up for the
+    // listing). One file tells the second.
     bool fileIdsHold = false;
-    names.ForEach([&](std::string_view name) {
-        const platform::FileStamp stamp = platform::ReadFileStamp(folderPath + platform::DecodeName(name));
-        fileIdsHold = stamp.found && stamp.id == names.FileId(0);
-        return false;
-    });
+    if (journal != nullptr && names.size() > 0 && platform::FileNumbersLast(folderPath)) {
+        names.ForEach([&](std::string_view name) {
+            const platform::FileStamp stamp = platform::ReadFileStamp(folderPath + platform::DecodeName(name));
+            fileIdsHold = stamp.found && stamp.id == names.FileId(0);
+            return false;
+        });
+    }
     std::int32_t i = 0;
     names.ForEach([&](std::string_view oldBytes) {
         PlannedRename rename;

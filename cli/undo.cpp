@@ -24,8 +24,9 @@ UndoPlan PlanUndo(const std::u16string& folderPath, const Journal& journal) {
         return stamp.found && !writtenSince && (fileId == 0 || stamp.id == fileId);
     };
     // The names that renames planned so far take files away from: what such a name
-    // holds now is another rename's file.
-    std::unordered_set<std::string_view> vacated;
+    // holds now is another rename's file. Kept in one letter case, since a folder
+    // that ignores case finds that file under any spelling of its name.
+    std::unordered_set<std::string> vacated;
     std::u16string givenPath = folderPath;
     std::u16string oldPath = folderPath;
     for (auto record = journal.records.rbegin(); record != journal.records.rend(); ++record) {
@@ -37,10 +38,12 @@ UndoPlan PlanUndo(const std::u16string& folderPath, const Journal& journal) {
         // failed, or a kill came first. Where the two names differ in letter case
         // alone, a folder that ignores case finds the file under both, and only the
         // new name can tell.
+        // Where the journal knows the file's number, the number alone tells: an edit
+        // to a file that the pass never renamed is none of the undo's business.
         const bool caseOnly = platform::SameNameButForLetterCase(record->oldName, record->newName);
-        if (!caseOnly && !vacated.contains(record->oldName) &&
-            asLeft(platform::ReadFileStamp(oldPath), record->fileId)) {
-            continue;
+        if (!caseOnly && !vacated.contains(platform::NameKeyIgnoringCase(record->oldName))) {
+            const platform::FileStamp old = platform::ReadFileStamp(oldPath);
+            if (record->fileId != 0 ? old.found && old.id == record->fileId : asLeft(old, 0)) continue;
         }
         PlannedRename rename;
         rename.oldName = record->newName;
@@ -48,7 +51,7 @@ UndoPlan PlanUndo(const std::u16string& folderPath, const Journal& journal) {
         const platform::FileStamp now = platform::ReadFileStamp(givenPath);
         if (asLeft(now, record->fileId)) {
             rename.fileId = now.id;
-            vacated.insert(record->newName);
+            vacated.insert(platform::NameKeyIgnoringCase(record->newName));
         } else {
             rename.changed = true;
         }

@@ -182,6 +182,11 @@ int RunUndoCommand(const Invocation& invocation, const CommandStreams& streams) 
         return FolderError(err, Tr("The last pass in \"{1}\" is still running: wait for its end, then undo it."),
                            invocation.folder);
     }
+    // Held until the undo ends, so that two undos of one pass never run at once.
+    platform::HeldFile undone;
+    if (!invocation.dryRun && !undone.HoldExisting(last.path)) {
+        return FolderError(err, Tr("Another undo of the last pass in \"{1}\" is running."), invocation.folder);
+    }
     std::string text;
     if (!platform::ReadFileStart(last.path, std::numeric_limits<std::size_t>::max(), text)) {
         Warn(err, Tr("Cannot read the journal \"{1}\"; nothing was renamed."), last.path);

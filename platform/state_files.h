@@ -25,6 +25,16 @@ FileStamp ReadFileStamp(const std::u16string& path);
 // letter case compares them: such a system finds the file under either name.
 bool SameNameButForLetterCase(std::string_view a, std::string_view b);
 
+// The name with its letters in one case: two names that a file system ignoring
+// letter case takes for one give the same key.
+std::string NameKeyIgnoringCase(std::string_view name);
+
+// Whether the numbers that the file system holding the folder gives its files stay
+// theirs for good, across unmounting and mounting again. FAT, exFAT and FUSE
+// drivers, and SMB shares, may number files anew for each mount; Windows gives the
+// search no numbers at all.
+bool FileNumbersLast(std::u16string_view folderPath);
+
 // The folder for the program's state: $XDG_STATE_HOME/quillmark, else
 // ~/.local/state/quillmark on POSIX; %LOCALAPPDATA%\Quillmark on Windows. Empty when
 // the system names no such place. Without a separator at the end.
@@ -50,6 +60,8 @@ public:
 
     // Creates the file, which must not exist yet, readable by the user alone.
     bool CreateNew(const std::u16string& path);
+    // Holds a file that exists, without writing to it; false when another holds it.
+    bool HoldExisting(const std::u16string& path);
     // Writes all of bytes at the end, straight to the system (no buffer of ours).
     bool Append(std::string_view bytes);
     void Close();

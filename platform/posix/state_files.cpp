@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +35,18 @@ FileStamp ReadFileStamp(const std::u16string& path) {
 
 bool SameNameButForLetterCase(std::string_view a, std::string_view b) {
     return a != b && FoldLetterCase(a) == FoldLetterCase(b);
+}
+
+std::string NameKeyIgnoringCase(std::string_view name) { return FoldLetterCase(name); }
+
+bool FileNumbersLast(std::u16string_view folderPath) {
+    // The kernel's own magic numbers of those file systems.
+    constexpr unsigned long kMsdos = 0x4d44, kExfat = 0x2011BAB0, kFuse = 0x65735546, kCifs = 0xFF534D42,
+                            kSmb2 = 0xFE534D42, kSmb = 0x517B;
+    struct statfs info {};
+    if (::statfs(Native(folderPath).c_str(), &info) != 0) return false;
+    const auto type = static_cast<unsigned long>(info.f_type);
+    return type != kMsdos && type != kExfat && type != kFuse && type != kCifs && type != kSmb2 && type != kSmb;
 }
 
 std::u16string ProgramStateFolder() {
@@ -75,8 +88,24 @@ bool HeldFile::CreateNew(const std::u16string& path) {
     Close();
     int fd = ::open(Native(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    // Nobody else has the file yet: the lock is free.
-    ::flock(fd, LOCK_EX | LOCK_NB);
+    // A reader that looks at the new file holds it shared for a moment: wait for it.
+    if (::flock(fd, LOCK_EX) != 0) {
+        ::close(fd);
+        ::unlink(Native(path).c_str());
+        return false;
+    }
+    m_handle = fd;
+    return true;
+}
+
+bool HeldFile::HoldExisting(const std::u16string& path) {
+    Close();
+    int fd = ::open(Native(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
     m_handle = fd;
     return true;
 }

@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -41,13 +42,19 @@ FileStamp ReadFileStamp(const std::u16string& path) {
     constexpr std::int64_t kTicksFrom1601To1970 = 116'444'736'000'000'000;
     const auto ticks = static_cast<std::int64_t>((std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
                                                  data.ftLastWriteTime.dwLowDateTime);
-    stamp.modified = (ticks - kTicksFrom1601To1970) * 100;
+    // Clamped so that a time far from ours (a zero FILETIME) cannot overflow.
+    constexpr std::int64_t kReach = std::numeric_limits<std::int64_t>::max() / 100;
+    stamp.modified = std::clamp(std::max<std::int64_t>(ticks, 0) - kTicksFrom1601To1970, -kReach, kReach) * 100;
     return stamp;
 }
 
 bool SameNameButForLetterCase(std::string_view a, std::string_view b) {
     return a != b && FoldNameCase(DecodeName(a)) == FoldNameCase(DecodeName(b));
 }
+
+std::string NameKeyIgnoringCase(std::string_view name) { return EncodeName(FoldNameCase(DecodeName(name))); }
+
+bool FileNumbersLast(std::u16string_view) { return false; }
 
 std::u16string ProgramStateFolder() {
     PWSTR folder = nullptr;
@@ -99,12 +106,32 @@ HeldFile::~HeldFile() { Close(); }
 
 bool HeldFile::CreateNew(const std::u16string& path) {
     Close();
-    // Others may read the file while it is written, and remove it; only its writer writes.
-    HANDLE handle = CreateFileW(Wide(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Others may read the file while it is written, and remove it; only its writer
+    // writes, at the end. The lock needs read or write rights on the handle.
+    HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ | FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    // A reader that looks at the new file holds its byte shared for a moment: wait for it.
+    OVERLAPPED at = HeldByte();
+    if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
+        CloseHandle(handle);
+        DeleteFileW(Wide(path).c_str());
+        return false;
+    }
+    m_handle = reinterpret_cast<std::intptr_t>(handle);
+    return true;
+}
+
+bool HeldFile::HoldExisting(const std::u16string& path) {
+    Close();
+    HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     OVERLAPPED at = HeldByte();
-    LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
+    if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+        CloseHandle(handle);
+        return false;
+    }
     m_handle = reinterpret_cast<std::intptr_t>(handle);
     return true;
 }

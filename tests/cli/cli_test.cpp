@@ -447,7 +447,7 @@ TEST_F(QuillmarkCliJournal, WithoutASoundJournalNothingIsRenamed) {
     EXPECT_EQ(Entries(folder), std::vector<std::string>{"b1"});
 }
 
-TEST_F(QuillmarkCliJournal, TwoUndosAtOnceRestoreEachFileOnce) {
+TEST_F(QuillmarkCliJournal, TwoUndosAtOnceNeverBothTakeThePassBack) {
     TempFolder folder;
     constexpr int kFiles = 2000;
     for (int i = 0; i < kFiles; ++i) std::ofstream(folder.path() / ("a" + std::to_string(i))) << i;
@@ -456,10 +456,14 @@ TEST_F(QuillmarkCliJournal, TwoUndosAtOnceRestoreEachFileOnce) {
     std::thread other([&] { second = RunCli({"undo", "-q", Dir(folder)}); });
     first = RunCli({"undo", "-q", Dir(folder)});
     other.join();
+    // At once, one undoes and the other is refused; one after the other, the second
+    // undoes the first. Either way each file moved as a whole, none failed.
+    EXPECT_TRUE(first.status == 0 || first.status == 2) << first.err;
+    EXPECT_TRUE(second.status == 0 || second.status == 2) << second.err;
     std::vector<std::u16string> names = folder.Entries();
     ASSERT_EQ(names.size(), static_cast<std::size_t>(kFiles));
-    for (const auto& name : names) EXPECT_EQ(name[0], u'a');
-    // Each journal left is whole.
+    const char16_t letter = first.status == 2 || second.status == 2 ? u'a' : u'b';
+    for (const auto& name : names) ASSERT_EQ(name[0], letter);
     for (const auto& journal : Journals()) EXPECT_EQ(ParseJournal(ReadAll(journal)).state, JournalState::whole);
 }
 
