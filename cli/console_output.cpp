@@ -80,16 +80,17 @@ void AppendJsonString(std::string& out, std::u16string_view name) {
 void AppendJsonName(std::string& out, std::string_view name) { AppendJsonString(out, platform::DecodeName(name)); }
 
 void AppendShownName(std::string& out, std::string_view name) {
-    for (char byte : name) {
-        auto value = static_cast<unsigned char>(byte);
-        if (value < 0x20 || value == 0x7F) {
-            out.append("\\x");
-            out.push_back(kHex[value >> 4]);
-            out.push_back(kHex[value & 0xF]);
-        } else {
-            out.push_back(byte);
-        }
+    std::size_t plain = 0;  // the start of the bytes not written yet, all shown as they are
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto value = static_cast<unsigned char>(name[i]);
+        if (value >= 0x20 && value != 0x7F) continue;
+        out.append(name.data() + plain, i - plain);
+        out.append("\\x");
+        out.push_back(kHex[value >> 4]);
+        out.push_back(kHex[value & 0xF]);
+        plain = i + 1;
     }
+    out.append(name.data() + plain, name.size() - plain);
 }
 
 ConsoleOutput::ConsoleOutput(const OutputOptions& options, std::FILE* out, std::FILE* err)

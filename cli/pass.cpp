@@ -77,7 +77,9 @@ bool RunPass(const std::u16string& folderPath, const PassNames& names, const Ren
     names.ForEach([&](std::string_view oldBytes) {
         PlannedRename rename;
         rename.oldName = oldBytes;
-        rename.newName = platform::EncodeName(MakeNewName(params, platform::DecodeName(oldBytes), i));
+        rename.oldText = platform::DecodeName(oldBytes);
+        rename.newText = MakeNewName(params, rename.oldText, i);
+        rename.newName = platform::EncodeName(rename.newText);
         rename.fileId = fileIdsHold ? names.FileId(i) : 0;
         ++i;
         return batches.Add(std::move(rename));
@@ -129,9 +131,9 @@ bool RenameBatches::Flush() {
             break;
         }
         const std::int32_t place = m_place++;
-        const std::u16string oldName = platform::DecodeName(rename.oldName);
+        if (rename.oldText.empty()) rename.oldText = platform::DecodeName(rename.oldName);
         m_oldPath.resize(m_folderPath.size());
-        m_oldPath.append(oldName);
+        m_oldPath.append(rename.oldText);
         if (rename.changed) {
             ++m_failed;
             m_sink.File(place, m_count, rename.oldName, rename.newName, FileStatus::changed,
@@ -139,7 +141,8 @@ bool RenameBatches::Flush() {
             continue;
         }
         m_newPath.resize(m_folderPath.size());
-        m_newPath.append(platform::DecodeName(rename.newName));
+        if (rename.newText.empty()) rename.newText = platform::DecodeName(rename.newName);
+        m_newPath.append(rename.newText);
         RenameFile(*m_renamer, m_oldPath, m_newPath, place + 1, m_count, m_renamer->report);
         if (m_renamer->last.ok()) {
             const bool same = rename.newName == rename.oldName;

@@ -87,6 +87,10 @@ bool RunPass(const std::u16string& folderPath, const PassNames& names, const Ren
 struct PlannedRename {
     std::string oldName;  // bytes on disk
     std::string newName;
+    // The same names as the engine spells them, where the planner has them already:
+    // a pass makes its new names that way, and decoding again would cost each file.
+    std::u16string oldText;
+    std::u16string newText;
     std::uint64_t fileId = 0;  // for the journal; 0 when unknown
     bool changed = false;  // not to be made: the file is not as the journal has it (an undo)
 };

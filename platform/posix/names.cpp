@@ -126,7 +126,15 @@ std::u16string DecodeName(std::string_view bytes) {
 std::string EncodeName(std::u16string_view name) {
     // Every unit takes at most three bytes (a surrogate pair, two units, takes four),
     // so the bytes are written straight into a buffer of that size, cut afterwards:
-    // a pass encodes two full paths for every file.
+    // a pass encodes two full paths for every file. Plain ASCII, most names, is
+    // narrowed in one go.
+    char16_t highBits = 0;
+    for (char16_t unit : name) highBits |= unit;
+    if (highBits < 0x80) {
+        std::string ascii(name.size(), '\0');
+        std::transform(name.begin(), name.end(), ascii.begin(), [](char16_t unit) { return static_cast<char>(unit); });
+        return ascii;
+    }
     std::string out;
     out.resize(name.size() * 3);
     char* dst = out.data();
