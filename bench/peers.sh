@@ -9,7 +9,9 @@
 # a shared machine does not count; the wall clock is shown beside them.
 # Ours journals every pass, as it always does, so that the pass can be undone: the
 # journal goes to a state folder on the same tmpfs, and is checked to hold every
-# rename. Then a dry run against the real run, and each tool's peak memory at 1M files.
+# rename. What the journal costs shows beside it: ours run with no place for a
+# journal (nojournal), which then renames without one. Then a dry run against the
+# real run, and each tool's peak memory at 1M files.
 # Goals: ours at most 1.2 times the bare loop, both peers at least 1.5 times ours,
 # a dry run faster than the real run, and our peak at 1M files below both peers'.
 # The last line reads: vs_perl_rename=<x> vs_mmv=<y> vs_bare=<z> peak_mb_1m=<m>
@@ -49,6 +51,9 @@ run_side() {
   case $side in
     ours) /usr/bin/time -f "%e %U %S %M" -o "$MEMORY_FILE" "$CLI" replace "$FIND" "$PUT" "$dir" >/dev/null 2>&1 || true ;;
     dry) /usr/bin/time -f "%e %U %S %M" -o "$MEMORY_FILE" "$CLI" --dry-run replace "$FIND" "$PUT" "$dir" >/dev/null 2>&1 || true ;;
+    nojournal)
+      env -u HOME -u XDG_STATE_HOME /usr/bin/time -f "%e %U %S %M" -o "$MEMORY_FILE" "$CLI" replace "$FIND" "$PUT" "$dir" \
+        >/dev/null 2>&1 || true ;;
     perl)
       /usr/bin/time -f "%e %U %S %M" -o "$MEMORY_FILE" bash -c \
         'cd "$1" && find . -maxdepth 1 -type f -print0 | xargs -0 file-rename "s/$2/$3/"' _ "$dir" "$FIND" "$PUT" \
@@ -98,7 +103,7 @@ time_side() {
   if [ "$side" = dry ]; then expect_renamed "$side" "$scratch/files" 0; else expect_renamed "$side" "$scratch/files" "$count"; fi
   case $side in
     ours) expect_journal "$side" "$count" ;;
-    dry) expect_journal "$side" 0 ;;
+    dry | nojournal) expect_journal "$side" 0 ;;
   esac
   rm -rf -- "$scratch"
 }
@@ -106,10 +111,10 @@ time_side() {
 echo
 echo "== renaming $FIND to $PUT at $FILES files: $ROUNDS rounds, a fresh folder for every run"
 echo "   CPU time in ms (wall clock in brackets); ours is quillmark-cli, dry its --dry-run, perl the Perl rename"
-ours=() bare=() perl=() mmv=() dry=()
+ours=() bare=() perl=() mmv=() dry=() nojournal=()
 for ((round = 1; round <= ROUNDS; round++)); do
   line="  round $round:"
-  for side in bare ours dry perl mmv; do
+  for side in bare ours nojournal dry perl mmv; do
     time_side "$side" "$FILES"
     declare -n figures=$side
     figures+=("$ELAPSED_MS")
@@ -128,6 +133,7 @@ printf '  quillmark-cli %s MB (%s ms CPU)  Perl rename %s MB  mmv %s MB\n' "$pea
 ours_ms=$(qm_median "${ours[@]}")
 bare_ms=$(qm_median "${bare[@]}")
 dry_ms=$(qm_median "${dry[@]}")
+nojournal_ms=$(qm_median "${nojournal[@]}")
 perl_ms=$(qm_median "${perl[@]}")
 mmv_ms=$(qm_median "${mmv[@]}")
 vs_perl=$(qm_ratio "$perl_ms" "$ours_ms")
@@ -143,6 +149,8 @@ echo
 echo "Medians at $FILES files:"
 printf '  quillmark-cli %9.1f ms   bare loop %9.1f ms   ratio %s (at most 1.2: %s)\n' \
   "$ours_ms" "$bare_ms" "$vs_bare" "$(verdict "$vs_bare" "<=" 1.2)"
+printf '  without its journal %9.1f ms: the journal costs %s%% of the pass\n' "$nojournal_ms" \
+  "$(awk -v a="$ours_ms" -v b="$nojournal_ms" 'BEGIN { printf "%.1f", (a / b - 1) * 100 }')"
 printf '  Perl rename   %9.1f ms   %s times ours (at least 1.5: %s)\n' "$perl_ms" "$vs_perl" "$(verdict "$vs_perl" ">=" 1.5)"
 printf '  mmv           %9.1f ms   %s times ours (at least 1.5: %s)\n' "$mmv_ms" "$vs_mmv" "$(verdict "$vs_mmv" ">=" 1.5)"
 printf '  dry run       %9.1f ms   (less than the real run: %s)\n' "$dry_ms" "$(verdict "$dry_ms" "<" "$ours_ms")"
