@@ -225,11 +225,21 @@ int Reserve(const std::string& path) {
     return 0;
 }
 
+// Takes back the placeholder of a rename that failed. Another copy of this program
+// that listed the folder in the instant the placeholder stood there can take it for
+// a file and move it away, and then move a file of its own into the name: so only an
+// empty file is removed, and such a file never is. (A placeholder moved away that
+// way stays where it went, an empty file; nothing is lost.)
+void TakeBackPlaceholder(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0) Calls().unlink(path.c_str());
+}
+
 int MoveByReservation(const std::string& a, const std::string& b) {
     if (Reserve(b) != 0) return -1;
     if (Calls().rename(a.c_str(), b.c_str()) == 0) return 0;
     const int code = errno;
-    Calls().unlink(b.c_str());  // the placeholder, which nothing else can have taken
+    TakeBackPlaceholder(b);
     errno = code;
     return -1;
 }
@@ -295,7 +305,7 @@ int MoveToNewName(const std::string& temporary, const std::string& to, Method me
     pwrite(recordFd, &kReserved, 1, stepAt);
     if (Calls().rename(temporary.c_str(), to.c_str()) == 0) return 0;
     const int code = errno;
-    Calls().unlink(to.c_str());
+    TakeBackPlaceholder(to);
     errno = code;
     return -1;
 }
