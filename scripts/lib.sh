@@ -1,8 +1,14 @@
 # Shared by the scripts: installs Debian packages that are missing, and nothing else.
 
 # ensure_packages pkg...: installs those of the packages that are not installed yet,
-# with one apt-get update before the first install of this run.
+# with one apt-get update before the first install of this run. All it says goes to
+# standard error, so that a script whose standard output is read (package-windows
+# prints the packages it made) says only what it means to.
 ensure_packages() {
+  ensure_packages_now "$@" >&2
+}
+
+ensure_packages_now() {
   local missing=() pkg
   for pkg in "$@"; do
     if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
