@@ -2,7 +2,6 @@
 
 #include "cli/command_line.h"
 #include "cli/console_output.h"
-#include "cli/interruption.h"
 #include "cli/language.h"
 #include "cli/pass.h"
 #include "cli/text_stream.h"
@@ -99,21 +98,13 @@ int RunCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
         }
         return FolderError(err, Tr("\"{1}\" is not a folder."), invocation.folder);
     }
+    const CommandStreams streams{out, err, errIsTerminal, outIsTerminal};
     if (invocation.command != Command::pass) {
-        const CommandStreams streams{out, err, errIsTerminal, outIsTerminal};
         return invocation.command == Command::undo ? RunUndoCommand(invocation, streams)
                                                    : RunHistoryCommand(invocation, streams);
     }
     const std::u16string folderPath = FolderPathFrom(invocation.folder);
-
-    OutputOptions options;
-    options.dryRun = invocation.dryRun;
-    options.json = invocation.json;
-    options.quiet = invocation.quiet;
-    options.progress = errIsTerminal && !invocation.quiet;
-    options.outIsTerminal = outIsTerminal;
-    ConsoleOutput output(options, out, err);
-
+    ConsoleOutput output(OutputOptionsFor(invocation, streams), out, err);
     bool completed = true;
     if (invocation.dryRun) {
         FolderSnapshot snapshot;
@@ -128,13 +119,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
         }
         completed = RunJournalledPass(invocation, folderPath, names, output, err);
     }
-    output.Finish();
-    if (std::ferror(out)) {
-        WriteText(err, ErrorLine(Tr("Cannot write to standard output.")));
-        if (completed) return kExitSomeFailed;
-    }
-    if (!completed) return StopExitStatus();
-    return output.failed() > 0 ? kExitSomeFailed : kExitSuccess;
+    return FinishOutput(output, completed, streams);
 }
 
 }  // namespace quillmark::cli

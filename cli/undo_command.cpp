@@ -4,6 +4,7 @@
 #include <ctime>
 #include <limits>
 
+#include "cli/cli_main.h"
 #include "cli/interruption.h"
 #include "cli/language.h"
 #include "cli/text_stream.h"
@@ -14,10 +15,6 @@
 
 namespace quillmark::cli {
 namespace {
-
-constexpr int kExitSuccess = 0;
-constexpr int kExitSomeFailed = 1;
-constexpr int kExitUsage = 2;
 
 // Passes the outcomes on, counting them for the journal's end line.
 class CountingSink : public PassSink {
@@ -138,6 +135,25 @@ std::string ShownOutcome(const KeptPass& pass) {
     return FormatText(Tr("{1} renamed, {2} failed"), {renamed, failed});
 }
 
+// Runs renames with their journal on the shelf, counting their outcomes for its
+// end line; says so when the journal cannot be started or written whole.
+template <typename Renames>
+bool RunJournalled(const ShelfPlace& place, const JournalHeader& header, ConsoleOutput& output, std::FILE* err,
+                   Renames renames) {
+    JournalWriter journal;
+    if (place.folder.empty() || !place.shelf.Start(journal, header)) {
+        Warn(err, Tr("Cannot write the journal of this pass in \"{1}\": it cannot be undone."), place.shelf.folder());
+    }
+    CountingSink counting(output);
+    const bool completed = renames(counting, journal);
+    place.shelf.Finish(journal, place.folder, counting.end);
+    if (journal.writeFailed()) {
+        Warn(err, Tr("The journal \"{1}\" could not be written whole: part of this pass cannot be undone."),
+             journal.path());
+    }
+    return completed;
+}
+
 }  // namespace
 
 std::string ErrorLine(std::string_view message) { return FormatText(Tr("quillmark-cli: {1}\n"), {message}); }
@@ -149,22 +165,33 @@ int FolderError(std::FILE* err, const char* pattern, const std::u16string& folde
 
 bool RunJournalledPass(const Invocation& invocation, const std::u16string& folderPath, const PassNames& names,
                        ConsoleOutput& output, std::FILE* err) {
-    JournalWriter journal;
     ShelfPlace place;
     place.shelf = JournalShelf::ForUser();
     place.folder = platform::EncodeName(platform::CanonicalFolderPath(invocation.folder));
     const JournalHeader header{MicrosecondsNow(), place.folder, CommandWords(invocation.params)};
-    if (place.folder.empty() || !place.shelf.Start(journal, header)) {
-        Warn(err, Tr("Cannot write the journal of this pass in \"{1}\": it cannot be undone."), place.shelf.folder());
+    return RunJournalled(place, header, output, err, [&](PassSink& sink, JournalWriter& journal) {
+        return RunPass(folderPath, names, invocation.params, sink, &journal);
+    });
+}
+
+OutputOptions OutputOptionsFor(const Invocation& invocation, const CommandStreams& streams) {
+    OutputOptions options;
+    options.dryRun = invocation.dryRun;
+    options.json = invocation.json;
+    options.quiet = invocation.quiet;
+    options.progress = streams.errIsTerminal && !invocation.quiet;
+    options.outIsTerminal = streams.outIsTerminal;
+    return options;
+}
+
+int FinishOutput(ConsoleOutput& output, bool completed, const CommandStreams& streams) {
+    output.Finish();
+    if (std::ferror(streams.out)) {
+        WriteText(streams.err, ErrorLine(Tr("Cannot write to standard output.")));
+        if (completed) return kExitSomeFailed;
     }
-    CountingSink counting(output);
-    const bool completed = RunPass(folderPath, names, invocation.params, counting, &journal);
-    place.shelf.Finish(journal, place.folder, counting.end);
-    if (journal.writeFailed()) {
-        Warn(err, Tr("The journal \"{1}\" could not be written whole: part of this pass cannot be undone."),
-             journal.path());
-    }
-    return completed;
+    if (!completed) return StopExitStatus();
+    return output.failed() > 0 ? kExitSomeFailed : kExitSuccess;
 }
 
 int RunUndoCommand(const Invocation& invocation, const CommandStreams& streams) {
@@ -212,14 +239,7 @@ int RunUndoCommand(const Invocation& invocation, const CommandStreams& streams) 
     const std::u16string folderPath = FolderPathFrom(invocation.folder);
     UndoPlan plan = PlanUndo(folderPath, reading.journal);
 
-    OutputOptions options;
-    options.dryRun = invocation.dryRun;
-    options.json = invocation.json;
-    options.quiet = invocation.quiet;
-    options.progress = streams.errIsTerminal && !invocation.quiet;
-    options.outIsTerminal = streams.outIsTerminal;
-    ConsoleOutput output(options, streams.out, err);
-
+    ConsoleOutput output(OutputOptionsFor(invocation, streams), streams.out, err);
     bool completed = true;
     if (invocation.dryRun) {
         FolderSnapshot snapshot;
@@ -228,29 +248,14 @@ int RunUndoCommand(const Invocation& invocation, const CommandStreams& streams) 
         }
         completed = PreviewUndo(folderPath, snapshot, plan, output);
     } else {
-        JournalWriter journal;
         const JournalHeader header{MicrosecondsNow(), place.folder,
                                    {"undo", std::to_string(reading.journal.header.started),
                                     platform::EncodeName(last.fileName)}};
-        if (!place.shelf.Start(journal, header)) {
-            Warn(err, Tr("Cannot write the journal of this pass in \"{1}\": it cannot be undone."),
-                 place.shelf.folder());
-        }
-        CountingSink counting(output);
-        completed = RunUndo(folderPath, std::move(plan), counting, &journal);
-        place.shelf.Finish(journal, place.folder, counting.end);
-        if (journal.writeFailed()) {
-            Warn(err, Tr("The journal \"{1}\" could not be written whole: part of this pass cannot be undone."),
-                 journal.path());
-        }
+        completed = RunJournalled(place, header, output, err, [&](PassSink& sink, JournalWriter& journal) {
+            return RunUndo(folderPath, std::move(plan), sink, &journal);
+        });
     }
-    output.Finish();
-    if (std::ferror(streams.out)) {
-        WriteText(err, ErrorLine(Tr("Cannot write to standard output.")));
-        if (completed) return kExitSomeFailed;
-    }
-    if (!completed) return StopExitStatus();
-    return output.failed() > 0 ? kExitSomeFailed : kExitSuccess;
+    return FinishOutput(output, completed, streams);
 }
 
 int RunHistoryCommand(const Invocation& invocation, const CommandStreams& streams) {

@@ -23,6 +23,13 @@ struct CommandStreams {
 std::string ErrorLine(std::string_view message);
 int FolderError(std::FILE* err, const char* pattern, const std::u16string& folder);
 
+// The output of a pass, a preview or an undo, as the command line asks for it.
+OutputOptions OutputOptionsFor(const Invocation& invocation, const CommandStreams& streams);
+
+// Ends the output and gives the exit status: the stop's status for a pass stopped on
+// request, 1 when a file failed or the output could not be written, else 0.
+int FinishOutput(ConsoleOutput& output, bool completed, const CommandStreams& streams);
+
 // The real pass of a mode, journalled; the folder has been checked.
 bool RunJournalledPass(const Invocation& invocation, const std::u16string& folderPath, const PassNames& names,
                        ConsoleOutput& output, std::FILE* err);

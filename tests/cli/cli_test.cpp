@@ -220,51 +220,73 @@ TEST(QuillmarkCli, DryRunInTextShowsEachFileAndASummary) {
     EXPECT_EQ(Entries(folder), (std::vector<std::string>{"_.txt", "abc.txt", "x.txt"}));
 }
 
+// Lines enough to fill a pipe and the program's buffer many times over.
+constexpr int kBlockingFiles = 20000;
+
+// Files f00000 and on, each holding its own name.
+void AddNumberedFiles(const TempFolder& folder) {
+    for (int i = 0; i < kBlockingFiles; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%05d", i);
+        std::ofstream(folder.path() / name) << name;
+    }
+}
+
+// Starts replace f g over the folder with its standard output into a pipe that
+// nobody reads, and waits until the pipe is full: the program is then blocked in the
+// middle of the pass. Gives the program's pid and the pipe's end to read, or a pid
+// of 0 when it did not come to that. Standard error goes to errPath when one is given.
+pid_t StartBlockedPass(const TempFolder& folder, const std::string& errPath, int& outFd) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    if (!errPath.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
+    std::vector<std::string> args = {QUILLMARK_CLI_PROGRAM, "replace", "f", "g", Dir(folder)};
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const bool started = posix_spawn(&pid, QUILLMARK_CLI_PROGRAM, &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    outFd = pipeEnds[0];
+    if (!started) return 0;
+    int waiting = 0;
+    for (int queued = 0; queued < 60000 && waiting < 1000; ++waiting) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ioctl(pipeEnds[0], FIONREAD, &queued);
+    }
+    if (waiting < 1000) return pid;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return 0;
+}
+
 // A signal while the pass runs stops it between two files: each file keeps one name,
 // old or new, and the summary says how far it got. The program's output goes to a
 // pipe that is read only after the signal, so the pass is surely in its middle then.
 TEST(QuillmarkCli, ASignalStopsThePassBetweenTwoFilesAndTheSummarySaysHowFar) {
-    constexpr int kFiles = 20000;  // lines enough to fill the pipe and the program's buffer many times over
     for (int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
         TempFolder folder;
-        for (int i = 0; i < kFiles; ++i) {
-            char name[16];
-            std::snprintf(name, sizeof name, "f%05d", i);
-            std::ofstream(folder.path() / name);
-        }
+        AddNumberedFiles(folder);
         TempFolder io;
         const std::string errPath = (io.path() / "err").string();
-        int pipeEnds[2];
-        ASSERT_EQ(pipe(pipeEnds), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::vector<std::string> args = {QUILLMARK_CLI_PROGRAM, "replace", "f", "g", Dir(folder)};
-        std::vector<char*> argv;
-        for (auto& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, QUILLMARK_CLI_PROGRAM, &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        close(pipeEnds[1]);
-
-        // Wait until the pipe is full: the program is then blocked in the middle of the pass.
-        int waiting = 0;
-        for (int queued = 0; queued < 60000 && waiting < 1000; ++waiting) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            ioctl(pipeEnds[0], FIONREAD, &queued);
-        }
-        ASSERT_LT(waiting, 1000) << "the program never filled its pipe";
+        int outFd = -1;
+        const pid_t pid = StartBlockedPass(folder, errPath, outFd);
+        ASSERT_NE(pid, 0) << "the program never filled its pipe";
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         kill(pid, signal);
 
         std::string out;
         char buffer[1 << 16];
-        for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, got);
-        close(pipeEnds[0]);
+        for (ssize_t got; (got = read(outFd, buffer, sizeof buffer)) > 0;) out.append(buffer, got);
+        close(outFd);
         int status = 0;
         waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFEXITED(status));
@@ -272,14 +294,14 @@ TEST(QuillmarkCli, ASignalStopsThePassBetweenTwoFilesAndTheSummarySaysHowFar) {
 
         const int renamed = static_cast<int>(std::count(out.begin(), out.end(), '\n'));
         EXPECT_GT(renamed, 0);
-        EXPECT_LT(renamed, kFiles);
+        EXPECT_LT(renamed, kBlockingFiles);
         int newNames = 0, oldNames = 0;
         for (const auto& name : folder.Entries()) (name[0] == u'g' ? newNames : oldNames)++;
         EXPECT_EQ(newNames, renamed);
-        EXPECT_EQ(oldNames, kFiles - renamed);  // no file lost, none left half-way
+        EXPECT_EQ(oldNames, kBlockingFiles - renamed);  // no file lost, none left half-way
         EXPECT_EQ(ReadAll(errPath), "已中断：共 20000 个文件，已处理 " + std::to_string(renamed) + " 个（已改名 " +
                                         std::to_string(renamed) + " 个，不变 0 个，失败 0 个），其余 " +
-                                        std::to_string(kFiles - renamed) + " 个未动。\n");
+                                        std::to_string(kBlockingFiles - renamed) + " 个未动。\n");
     }
 }
 
@@ -377,51 +399,29 @@ TEST_F(QuillmarkCliJournal, AFileChangedSinceThePassIsReportedAndLeftAlone) {
 }
 
 TEST_F(QuillmarkCliJournal, APassKilledOnTheWayIsUndoneUpToWhereItGot) {
-    constexpr int kFiles = 20000;
     TempFolder folder;
-    for (int i = 0; i < kFiles; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "f%05d", i);
-        std::ofstream(folder.path() / name) << name;
-    }
-    int pipeEnds[2];
-    ASSERT_EQ(pipe(pipeEnds), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    std::vector<std::string> args = {QUILLMARK_CLI_PROGRAM, "replace", "f", "g", Dir(folder)};
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, QUILLMARK_CLI_PROGRAM, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[1]);
-    int waiting = 0;
-    for (int queued = 0; queued < 60000 && waiting < 1000; ++waiting) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ioctl(pipeEnds[0], FIONREAD, &queued);
-    }
-    ASSERT_LT(waiting, 1000) << "the program never filled its pipe";
+    AddNumberedFiles(folder);
+    int outFd = -1;
+    const pid_t pid = StartBlockedPass(folder, {}, outFd);
+    ASSERT_NE(pid, 0) << "the program never filled its pipe";
     kill(pid, SIGKILL);  // no chance to finish its journal
     int status = 0;
     waitpid(pid, &status, 0);
-    close(pipeEnds[0]);
+    close(outFd);
     ASSERT_TRUE(WIFSIGNALED(status));
 
     int renamed = 0;
     for (const auto& name : folder.Entries()) renamed += name[0] == u'g';
     ASSERT_GT(renamed, 0);
-    ASSERT_LT(renamed, kFiles);
+    ASSERT_LT(renamed, kBlockingFiles);
     EXPECT_NE(RunCli({"history", "--json", Dir(folder)}).out.find("\"state\":\"cut_short\""), std::string::npos);
 
     Outcome undo = RunCli({"undo", Dir(folder)});
     EXPECT_EQ(undo.status, 0) << undo.err;
     EXPECT_EQ(std::count(undo.out.begin(), undo.out.end(), '\n'), renamed);
     std::vector<std::u16string> names = folder.Entries();
-    ASSERT_EQ(names.size(), static_cast<std::size_t>(kFiles));
-    for (int i = 0; i < kFiles; ++i) {
+    ASSERT_EQ(names.size(), static_cast<std::size_t>(kBlockingFiles));
+    for (int i = 0; i < kBlockingFiles; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "f%05d", i);
         ASSERT_EQ(platform::EncodeName(names[i]), name);
