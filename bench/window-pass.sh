@@ -2,7 +2,8 @@
 # Holds a whole pass from the window against the engine's own pass, with the real
 # main window under Xvfb: a folder chosen through the window's folder picker, Replace
 # mode with IMG_ -> PIC_ typed into its boxes, and a press of the start button
-# (OnBnClickedStart), against RunBatch with a report that does nothing, on folders
+# (OnBnClickedStart), journalled as every window pass is, against RunBatch with a
+# report that does nothing (no journal), on folders
 # of the same files on a tmpfs, in the same process, the two sides taking turns at
 # going first. The web opener is a no-op. The window's time runs from the press
 # until its last progress report returns: the list refresh of EndRun that follows
@@ -30,6 +31,10 @@ WINDOW=$(qm_bench_bin quillmark_window_bench)
 trap qm_cleanup EXIT
 trap 'exit 130' INT TERM
 qm_scratch_dir scratch
+# The window journals its pass, as it always does, into a state folder of its own on
+# the same tmpfs, not the user's.
+qm_scratch_dir state_home
+export XDG_STATE_HOME=$state_home
 echo "Scratch folders on $QM_SCRATCH_ROOT ($(stat -f -c %T "$QM_SCRATCH_ROOT")); $FILES files named IMG_0000001.jpg and on"
 echo
 echo "== renaming IMG_ to PIC_: $ROUNDS fresh folders a side (wall clock)"

@@ -8,6 +8,7 @@
 #include "pass/interruption.h"
 #include "cli/language.h"
 #include "cli/text_stream.h"
+#include "pass/journalled_pass.h"
 #include "pass/undo.h"
 #include "engine/folder_listing.h"
 #include "platform/file_system.h"
@@ -15,42 +16,6 @@
 
 namespace quillmark::cli {
 namespace {
-
-// Passes the outcomes on, counting them for the journal's end line.
-class CountingSink : public PassSink {
-public:
-    explicit CountingSink(PassSink& next) : m_next(next) {}
-    void File(std::int32_t place, std::int32_t count, std::string_view oldName, std::string_view newName,
-              FileStatus status, platform::FileErrorCause cause, const std::u16string& description) override {
-        if (status == FileStatus::renamed) ++end.renamed;
-        else if (status == FileStatus::unchanged) ++end.unchanged;
-        else ++end.failed;
-        m_next.File(place, count, oldName, newName, status, cause, description);
-    }
-    void Stopped(std::int32_t place, std::int32_t count) override {
-        end.stopped = true;
-        m_next.Stopped(place, count);
-    }
-    std::u16string DescribeFailure(platform::FileErrorCause cause, std::u16string_view path) const override {
-        return m_next.DescribeFailure(cause, path);
-    }
-    JournalEnd end;
-
-private:
-    PassSink& m_next;
-};
-
-std::vector<std::string> CommandWords(const RenameParams& params) {
-    auto text = [](const std::u16string& value) { return platform::EncodeName(value); };
-    switch (params.mode) {
-        case RenameMode::Delete: return {"delete", text(params.deleteText)};
-        case RenameMode::Insert: return {"insert", text(params.insertText), std::to_string(params.insertPosition)};
-        case RenameMode::Replace: return {"replace", text(params.findText), text(params.replaceText)};
-        case RenameMode::Sequence:
-            return {"sequence", text(params.baseText), std::to_string(params.startNumber), text(params.extension)};
-    }
-    return {};
-}
 
 std::string Shown(std::string_view bytes) {
     std::string shown;
@@ -63,23 +28,19 @@ void Warn(std::FILE* err, const char* pattern, const std::u16string& path) {
 }
 
 // The journal's shelf and the folder's key on it, or the status of the error said.
-struct ShelfPlace {
-    JournalShelf shelf{std::u16string()};
-    std::string folder;  // the folder's full path, as the journals name it
+struct ShelfPlace : JournalPlace {
     int error = kExitSuccess;
 };
 
 ShelfPlace FindShelf(const std::u16string& folder, std::FILE* err) {
     ShelfPlace place;
-    place.shelf = JournalShelf::ForUser();
-    const std::u16string canonical = platform::CanonicalFolderPath(folder);
-    if (canonical.empty()) {
+    static_cast<JournalPlace&>(place) = FindJournalPlace(folder);
+    if (place.folder.empty()) {
         place.error = FolderError(err, Tr("Cannot read the folder \"{1}\"."), folder);
     } else if (!place.shelf.known()) {
         WriteText(err, ErrorLine(Tr("No folder for the journal of passes: HOME is not set.")));
         place.error = kExitUsage;
     }
-    place.folder = platform::EncodeName(canonical);
     return place;
 }
 
@@ -138,23 +99,15 @@ std::string ShownOutcome(const KeptPass& pass) {
     return FormatText(Tr("{1} renamed, {2} failed"), {renamed, failed});
 }
 
-// Runs renames with their journal on the shelf, counting their outcomes for its
-// end line; says so when the journal cannot be started or written whole.
-template <typename Renames>
-bool RunJournalled(const ShelfPlace& place, const JournalHeader& header, ConsoleOutput& output, std::FILE* err,
-                   Renames renames) {
-    JournalWriter journal;
-    if (place.folder.empty() || !place.shelf.Start(journal, header)) {
-        Warn(err, Tr("Cannot write the journal of this pass in \"{1}\": it cannot be undone."), place.shelf.folder());
-    }
-    CountingSink counting(output);
-    const bool completed = renames(counting, journal);
-    place.shelf.Finish(journal, place.folder, counting.end);
-    if (journal.writeFailed()) {
-        Warn(err, Tr("The journal \"{1}\" could not be written whole: part of this pass cannot be undone."),
-             journal.path());
-    }
-    return completed;
+// What quillmark-cli says of a journal that cannot be started or written whole.
+JournalNotices Notices(std::FILE* err) {
+    return {[err](const std::u16string& shelfFolder) {
+                Warn(err, Tr("Cannot write the journal of this pass in \"{1}\": it cannot be undone."), shelfFolder);
+            },
+            [err](const std::u16string& journalPath) {
+                Warn(err, Tr("The journal \"{1}\" could not be written whole: part of this pass cannot be undone."),
+                     journalPath);
+            }};
 }
 
 }  // namespace
@@ -168,13 +121,8 @@ int FolderError(std::FILE* err, const char* pattern, const std::u16string& folde
 
 bool RunJournalledPass(const Invocation& invocation, const std::u16string& folderPath, const PassNames& names,
                        ConsoleOutput& output, std::FILE* err) {
-    ShelfPlace place;
-    place.shelf = JournalShelf::ForUser();
-    place.folder = platform::EncodeName(platform::CanonicalFolderPath(invocation.folder));
-    const JournalHeader header{MicrosecondsNow(), place.folder, CommandWords(invocation.params)};
-    return RunJournalled(place, header, output, err, [&](PassSink& sink, JournalWriter& journal) {
-        return RunPass(folderPath, names, invocation.params, sink, &journal);
-    });
+    return quillmark::RunJournalledPass(FindJournalPlace(invocation.folder), folderPath, names, invocation.params,
+                                        PassProgram::commandLine, output, Notices(err));
 }
 
 OutputOptions OutputOptionsFor(const Invocation& invocation, const CommandStreams& streams) {
@@ -201,46 +149,34 @@ int RunUndoCommand(const Invocation& invocation, const CommandStreams& streams) 
     std::FILE* err = streams.err;
     ShelfPlace place = FindShelf(invocation.folder, err);
     if (place.error != kExitSuccess) return place.error;
-    std::vector<KeptPass> passes = place.shelf.PassesIn(place.folder);
-    if (passes.empty()) {
-        return FolderError(err, Tr("No pass in \"{1}\" to undo: quillmark-cli keeps the last 20 passes of a folder "
-                                   "for 90 days."),
-                           invocation.folder);
+    const std::u16string folderPath = FolderPathFrom(invocation.folder);
+    LastPass last;
+    OpenLastPass(place, folderPath, !invocation.dryRun, last);
+    switch (last.refusal) {
+        case UndoRefusal::none: break;
+        case UndoRefusal::noPass:
+            return FolderError(err, Tr("No pass in \"{1}\" to undo: quillmark-cli keeps the last 20 passes of a "
+                                       "folder for 90 days."),
+                               invocation.folder);
+        case UndoRefusal::running:
+            return FolderError(err, Tr("The last pass in \"{1}\" is still running: wait for its end, then undo it."),
+                               invocation.folder);
+        case UndoRefusal::busy:
+            return FolderError(err, Tr("Another undo of the last pass in \"{1}\" is running."), invocation.folder);
+        case UndoRefusal::unreadable:
+            Warn(err, Tr("Cannot read the journal \"{1}\"; nothing was renamed."), last.kept.path);
+            return kExitUsage;
+        case UndoRefusal::damaged:
+            WriteText(err, ErrorLine(FormatText(Tr("The journal \"{1}\" is damaged at line {2}; nothing was renamed."),
+                                                {Shown(platform::EncodeName(last.kept.path)),
+                                                 std::to_string(last.damagedLine)})));
+            return kExitUsage;
     }
-    const KeptPass& last = passes.front();
-    if (last.running) {
-        return FolderError(err, Tr("The last pass in \"{1}\" is still running: wait for its end, then undo it."),
-                           invocation.folder);
-    }
-    // Held until the undo ends, so that two undos of one pass never run at once.
-    platform::HeldFile undone;
-    if (!invocation.dryRun && !undone.HoldExisting(last.path)) {
-        return FolderError(err, Tr("Another undo of the last pass in \"{1}\" is running."), invocation.folder);
-    }
-    std::string text;
-    if (!platform::ReadFileStart(last.path, std::numeric_limits<std::size_t>::max(), text)) {
-        Warn(err, Tr("Cannot read the journal \"{1}\"; nothing was renamed."), last.path);
-        return kExitUsage;
-    }
-    JournalReading reading = ParseJournal(text);
-    if (reading.state != JournalState::damaged && reading.journal.header.folder != place.folder) {
-        reading.state = JournalState::damaged;  // its header no longer names the folder it was found for
-        reading.damagedLine = 1;
-    }
-    if (reading.state == JournalState::damaged) {
-        WriteText(err, ErrorLine(FormatText(Tr("The journal \"{1}\" is damaged at line {2}; nothing was renamed."),
-                                            {Shown(platform::EncodeName(last.path)),
-                                             std::to_string(reading.damagedLine)})));
-        return kExitUsage;
-    }
-    if (reading.state == JournalState::cutShort && !invocation.quiet && !invocation.json) {
+    if (last.reading.state == JournalState::cutShort && !invocation.quiet && !invocation.json) {
         WriteText(err, FormatText(Tr("The pass of {1} was killed before its end: undoing the renames it had "
                                      "journalled.\n"),
-                                  {LocalTime(reading.journal.header.started)}));
+                                  {LocalTime(last.reading.journal.header.started)}));
     }
-
-    const std::u16string folderPath = FolderPathFrom(invocation.folder);
-    UndoPlan plan = PlanUndo(folderPath, reading.journal);
 
     ConsoleOutput output(OutputOptionsFor(invocation, streams), streams.out, err);
     bool completed = true;
@@ -249,14 +185,9 @@ int RunUndoCommand(const Invocation& invocation, const CommandStreams& streams) 
         if (!TakeSnapshot(folderPath, snapshot)) {
             return FolderError(err, Tr("Cannot read the folder \"{1}\"."), invocation.folder);
         }
-        completed = PreviewUndo(folderPath, snapshot, plan, output);
+        completed = PreviewUndo(folderPath, snapshot, last.plan, output);
     } else {
-        const JournalHeader header{MicrosecondsNow(), place.folder,
-                                   {"undo", std::to_string(reading.journal.header.started),
-                                    platform::EncodeName(last.fileName)}};
-        completed = RunJournalled(place, header, output, err, [&](PassSink& sink, JournalWriter& journal) {
-            return RunUndo(folderPath, std::move(plan), sink, &journal);
-        });
+        completed = RunJournalledUndo(place, folderPath, last, PassProgram::commandLine, output, Notices(err));
     }
     return FinishOutput(output, completed, streams);
 }

@@ -35,5 +35,8 @@ enum : int {
     IDC_ABOUT_BUTTON = 1020,
 };
 
-// The About command; its low four bits are zero, as system-command numbers require.
+// The window's own commands of its system menu; their low four bits are zero, as
+// system-command numbers require.
 inline constexpr unsigned IDM_ABOUTBOX = 0x0010;
+inline constexpr unsigned IDM_UNDO_PASS = 0x0020;
+inline constexpr unsigned IDM_PREVIEW = 0x0030;

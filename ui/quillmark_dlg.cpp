@@ -6,10 +6,14 @@
 #include <wx/valtext.h>
 
 #include <algorithm>
+#include <ctime>
 #include <exception>
 #include <new>
 
+#include "pass/journalled_pass.h"
+#include "platform/file_system.h"
 #include "platform/shell.h"
+#include "platform/state_files.h"
 #include "quillmark_version.h"
 #include "ui/app_icon.h"
 #include "ui/control_ids.h"
@@ -29,6 +33,9 @@ const wchar_t kStartLabel[] = L"开始执行";
 const wchar_t kStopLabel[] = L"停止执行";
 // The string IDS_ABOUTBOX.
 const wchar_t kAboutMenuText[] = L"关于 Quillmark(&A)...";
+// The undo command, with its shortcut: Ctrl+Z belongs to the text boxes.
+const wchar_t kUndoMenuText[] = L"撤销上次执行(&U)\tCtrl+Shift+Z";
+const wchar_t kUndoCaption[] = L"撤销上次执行";
 
 // The standard system commands that the window carries out itself.
 constexpr unsigned kScMinimize = 0xF020;
@@ -59,6 +66,66 @@ bool IsValidMode(RenameMode mode) {
 // done so far stay done, and the files not reached yet keep their names.
 const wchar_t kPassOutOfMemory[] = L"内存不足，执行已中止。已改名的文件保留新名字，其余文件未改动。";
 const wchar_t kPassFailed[] = L"发生意外错误，执行已中止。已改名的文件保留新名字，其余文件未改动。";
+
+// What the window says of a file that an undo leaves alone: it is not as the pass
+// left it.
+const char16_t kChangedSince[] = u"%1 在上次执行后已被改名、删除或改动，未撤销。";
+// A pass that no journal could be started for.
+const wchar_t kNotJournalled[] = L"无法写入执行记录（%s），本次执行将无法撤销。";
+const wchar_t kJournalIncomplete[] = L"执行记录 %s 未能完整写入，本次执行的一部分将无法撤销。";
+
+// The mode of a journalled pass, as the window names it.
+wxString ModeName(const std::vector<std::string>& command) {
+    const std::string word = command.empty() ? std::string() : command.front();
+    if (word == "delete") return L"删除";
+    if (word == "insert") return L"插入";
+    if (word == "replace") return L"替换";
+    if (word == "sequence") return L"序号";
+    if (word == "undo") return L"撤销";
+    return wxString::FromUTF8(word);
+}
+
+// The local time of a journal's start, to the second.
+wxString LocalTime(std::int64_t microseconds) {
+    const auto seconds = static_cast<std::time_t>(microseconds / 1'000'000 - (microseconds % 1'000'000 < 0 ? 1 : 0));
+    char text[32] = "?";
+    if (const std::tm* local = std::localtime(&seconds)) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", local);
+    return wxString::FromUTF8(text);
+}
+
+// The journal's place for the chosen folder (its folder path, separator at the end).
+quillmark::JournalPlace PlaceOf(const std::u16string& folderPath) {
+    std::u16string folder = folderPath;
+    if (folder.size() > 1) folder.pop_back();
+    return quillmark::FindJournalPlace(folder);
+}
+
+// Hands the outcomes of a journalled pass to the window as the engine's pass does:
+// progress for each file done, a failure box for each file that failed.
+class WindowSink : public quillmark::PassSink {
+public:
+    WindowSink(quillmark::RenameReport& report, const std::u16string& folderPath)
+        : m_report(report), m_folderPath(folderPath) {}
+    void File(std::int32_t place, std::int32_t count, std::string_view oldName, std::string_view,
+              quillmark::FileStatus status, quillmark::platform::FileErrorCause,
+              const std::u16string& description) override {
+        using quillmark::FileStatus;
+        if (status == FileStatus::renamed || status == FileStatus::unchanged) {
+            m_report.ReportProgress(place + 1, count);
+            return;
+        }
+        const std::u16string path = m_folderPath + quillmark::platform::DecodeName(oldName);
+        if (status == FileStatus::changed) {
+            m_report.ReportFailure(path, quillmark::platform::FillFileErrorText(kChangedSince, path));
+        } else {
+            m_report.ReportFailure(path, description);
+        }
+    }
+
+private:
+    quillmark::RenameReport& m_report;
+    const std::u16string& m_folderPath;
+};
 
 // Marks a pass as running for the life of the object, also when the pass throws.
 class PassScope {
@@ -96,6 +163,7 @@ std::u16string HomePageHost() {
 // clang-format off
 wxBEGIN_EVENT_TABLE(CQuillmarkDlg, wxDialog)
     EVT_MENU(IDM_ABOUTBOX, CQuillmarkDlg::OnSysCommandMenu)
+    EVT_MENU(IDM_UNDO_PASS, CQuillmarkDlg::OnSysCommandMenu)
     // Painting the minimised window and its drag icon are the window manager's here.
     EVT_BUTTON(IDOK, CQuillmarkDlg::OnStartClicked)
     EVT_RADIOBUTTON(IDC_MODE_DELETE, CQuillmarkDlg::OnModeDeleteClicked)
@@ -207,7 +275,9 @@ void CQuillmarkDlg::OnInitDialog(wxInitDialogEvent&) {
 
     // Where the platform keeps the system menu to itself, the About item is
     // offered in the window's context menu instead.
-    m_aboutInContextMenu = !ui::AppendToSystemMenu(*this, IDM_ABOUTBOX, kAboutMenuText);
+    m_systemMenu = ui::AppendToSystemMenu(*this, {{IDM_UNDO_PASS, kUndoMenuText}}, IDM_ABOUTBOX, kAboutMenuText);
+    m_aboutInContextMenu = m_systemMenu == nullptr;
+    UpdateUndoCommand();
 
     // Slightly see-through where the desktop can; without a compositor the window stays opaque.
     if (CanSetTransparent()) SetTransparent(230);
@@ -257,6 +327,10 @@ void CQuillmarkDlg::OnSysCommand(unsigned command, long) {
         if (m_services.showAboutBox) m_services.showAboutBox(this);
         return;
     }
+    if ((command & 0xFFF0) == IDM_UNDO_PASS) {
+        OnUndoLastPass();
+        return;
+    }
     // The standard commands keep their standard effect.
     switch (command & 0xFFF0) {
         case kScClose: Close(); break;
@@ -272,6 +346,8 @@ void CQuillmarkDlg::OnContextMenu(wxContextMenuEvent& event) {
         return;
     }
     wxMenu menu;
+    menu.Append(IDM_UNDO_PASS, kUndoMenuText);
+    menu.Enable(IDM_UNDO_PASS, UndoAvailable());
     menu.AppendSeparator();
     menu.Append(IDM_ABOUTBOX, kAboutMenuText);
     PopupMenu(&menu);
@@ -284,6 +360,10 @@ void CQuillmarkDlg::OnCharHook(wxKeyEvent& event) {
     if (m_passRunning) return;
     const int key = event.GetKeyCode();
     const bool plain = event.GetModifiers() == wxMOD_NONE;
+    if (event.GetModifiers() == (wxMOD_CONTROL | wxMOD_SHIFT) && key == 'Z') {
+        OnUndoLastPass();
+        return;
+    }
     if (plain && key == WXK_ESCAPE) {
         // Esc ends the dialog at once, without a question.
         EndDialog(wxID_CANCEL);
@@ -324,6 +404,19 @@ void CQuillmarkDlg::RefreshFileList() {
     const std::int32_t count = quillmark::ListFolderFiles(m_folderPath, m_fileNames);
     m_fileList->ShowNames(m_fileNames);
     FindWindow(IDC_FILE_LIST_LABEL)->SetLabel(wxString::Format(L"文件列表：[ %d 个文件 ]", count));
+    UpdateUndoCommand();
+}
+
+bool CQuillmarkDlg::UndoAvailable() const {
+    if (m_folderPath.empty()) return false;
+    const quillmark::JournalPlace place = PlaceOf(m_folderPath);
+    return !place.folder.empty() && place.shelf.known() && !place.shelf.PassesIn(place.folder).empty();
+}
+
+void CQuillmarkDlg::UpdateUndoCommand() {
+    // The context menu asks when it opens; the system menu is kept up to date here,
+    // and a pass of another program in between is told of when the command is chosen.
+    if (m_systemMenu != nullptr) m_systemMenu->Enable(IDM_UNDO_PASS, UndoAvailable());
 }
 
 RenameParams CQuillmarkDlg::ReadRenameParams() const {
@@ -365,35 +458,106 @@ void CQuillmarkDlg::OnBnClickedStart() {
         EnableRunInputs(false);
         m_startButton->SetLabel(kStopLabel);
         const RenameParams params = ReadRenameParams();
-        {
-            // From here until the input that waited during the pass has been dropped.
-            PassScope running(m_passRunning);
-            // Show the locked window before the pass; input that waits already is
-            // dropped, as is everything the user does until the pass is over.
-            ui::RepaintDroppingInput();
-            m_lastRepaint = std::chrono::steady_clock::now();
-            m_shownProgress = {0, 0};
-            const wchar_t* failure = nullptr;
-            try {
-                quillmark::RunBatch(m_folderPath, m_fileNames, params, *this);
-            } catch (const std::bad_alloc&) {
-                failure = kPassOutOfMemory;
-            } catch (const std::exception&) {
-                failure = kPassFailed;
-            }
-            if (failure != nullptr) {
-                ShowProgress();
-                ShowMessage(failure, L"错误提示");
-            }
-            EndRun();
-            ui::RepaintDroppingInput();
-        }
+        RunLocked([&] {
+            // The names as the list has them, and the pass journalled as quillmark-cli's
+            // passes are, so that either program can take it back.
+            const quillmark::PassNames names(m_fileNames);
+            WindowSink sink(*this, m_folderPath);
+            quillmark::RunJournalledPass(PlaceOf(m_folderPath), m_folderPath, names, params,
+                                         quillmark::PassProgram::window, sink, PassNotices());
+        });
         RestoreFocus(focused);
     } else if (label == kStopLabel) {
         EnableRunInputs(true);
         m_startButton->SetLabel(kStartLabel);
     }
     m_services.openWebAddress(ui::HomePage());
+}
+
+quillmark::JournalNotices CQuillmarkDlg::PassNotices() {
+    // Said once, before the first rename; the pass runs all the same.
+    return {[this](const std::u16string& shelfFolder) {
+                ShowMessage(wxString::Format(kNotJournalled, ui::ToWx(shelfFolder)), L"提示");
+            },
+            [this](const std::u16string& journalPath) {
+                ShowMessage(wxString::Format(kJournalIncomplete, ui::ToWx(journalPath)), L"提示");
+            }};
+}
+
+void CQuillmarkDlg::RunLocked(const std::function<void()>& renames) {
+    // From here until the input that waited during the pass has been dropped.
+    PassScope running(m_passRunning);
+    // Show the locked window before the pass; input that waits already is
+    // dropped, as is everything the user does until the pass is over.
+    ui::RepaintDroppingInput();
+    m_lastRepaint = std::chrono::steady_clock::now();
+    m_shownProgress = {0, 0};
+    const wchar_t* failure = nullptr;
+    try {
+        renames();
+    } catch (const std::bad_alloc&) {
+        failure = kPassOutOfMemory;
+    } catch (const std::exception&) {
+        failure = kPassFailed;
+    }
+    if (failure != nullptr) {
+        ShowProgress();
+        ShowMessage(failure, L"错误提示");
+    }
+    EndRun();
+    ui::RepaintDroppingInput();
+}
+
+void CQuillmarkDlg::OnUndoLastPass() {
+    if (m_passRunning) return;
+    if (m_folderPath.empty()) {
+        ShowMessage(L"请选择文件夹", L"提示");
+        return;
+    }
+    const quillmark::JournalPlace place = PlaceOf(m_folderPath);
+    quillmark::LastPass last;
+    if (!place.folder.empty() && place.shelf.known()) OpenLastPass(place, m_folderPath, true, last);
+    const wxString folder = ui::ToWx(m_folderPath);
+    switch (last.refusal) {
+        case quillmark::UndoRefusal::none: break;
+        case quillmark::UndoRefusal::noPass:
+            ShowMessage(L"这个文件夹没有可以撤销的执行：最近 90 天内每个文件夹的最后 20 次执行可以撤销。", kUndoCaption);
+            UpdateUndoCommand();
+            return;
+        case quillmark::UndoRefusal::running:
+            ShowMessage(L"这个文件夹的上次执行仍在进行，请等它结束后再撤销。", kUndoCaption);
+            return;
+        case quillmark::UndoRefusal::busy:
+            ShowMessage(L"这个文件夹的上次执行正在被另一处撤销。", kUndoCaption);
+            return;
+        case quillmark::UndoRefusal::unreadable:
+            ShowMessage(wxString::Format(L"无法读取执行记录 %s，未改动任何文件。", ui::ToWx(last.kept.path)), kUndoCaption);
+            return;
+        case quillmark::UndoRefusal::damaged:
+            ShowMessage(wxString::Format(L"执行记录 %s 的第 %d 行已损坏，未改动任何文件。", ui::ToWx(last.kept.path),
+                                         static_cast<int>(last.damagedLine)),
+                        kUndoCaption);
+            return;
+    }
+    const quillmark::JournalHeader& header = last.reading.journal.header;
+    const std::int32_t back = quillmark::FilesToTakeBack(last.plan);
+    const auto changed = static_cast<std::int32_t>(last.plan.renames.size()) - back;
+    wxString question = wxString::Format(L"撤销 %s 的“%s”执行：%d 个文件将改回原来的名字。", LocalTime(header.started),
+                                         ModeName(header.command), back);
+    if (changed > 0) question += wxString::Format(L"\n另有 %d 个文件在执行后已被改动，将保持原样。", changed);
+    if (last.reading.state == quillmark::JournalState::cutShort) question += L"\n那次执行未正常结束，只撤销记录下的改名。";
+    question += L"\n\n要撤销吗？";
+    wxMessageDialog confirm(this, question, kUndoCaption, wxYES_NO | wxNO_DEFAULT | wxICON_NONE);
+    if (confirm.ShowModal() != wxID_YES) return;
+
+    wxWindow* const focused = FindFocus();
+    EnableRunInputs(false);
+    m_startButton->SetLabel(kStopLabel);
+    RunLocked([&] {
+        WindowSink sink(*this, m_folderPath);
+        quillmark::RunJournalledUndo(place, m_folderPath, last, quillmark::PassProgram::window, sink, PassNotices());
+    });
+    RestoreFocus(focused);
 }
 
 void CQuillmarkDlg::EnableRunInputs(bool enable) {

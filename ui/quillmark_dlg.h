@@ -5,6 +5,7 @@
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/iconbndl.h>
+#include <wx/menu.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -18,6 +19,7 @@
 #include "engine/batch_run.h"
 #include "engine/folder_listing.h"
 #include "engine/rename_rules.h"
+#include "pass/journalled_pass.h"
 #include "ui/file_list_view.h"
 
 namespace quillmark::ui {
@@ -61,6 +63,11 @@ public:
     void OnBnClickedModeSequence();
     void OnBnClickedChooseFolder();
     void OnBnClickedAbout();
+    // Takes back the last pass of the chosen folder, whichever program made it, after
+    // asking; a second undo makes the pass again.
+    void OnUndoLastPass();
+    // Whether the chosen folder has a pass kept to undo.
+    bool UndoAvailable() const;
 
     // RenameReport
     void ReportProgress(std::int32_t fileNumber, std::int32_t fileCount) override;
@@ -74,6 +81,7 @@ private:
     void CreateControls();
     void OnInitDialog(wxInitDialogEvent& event);
     void OnSysCommandMenu(wxCommandEvent& event);
+    void UpdateUndoCommand();
     void OnContextMenu(wxContextMenuEvent& event);
     void OnCharHook(wxKeyEvent& event);
     void OnClose(wxCloseEvent& event);
@@ -87,6 +95,11 @@ private:
     quillmark::RenameParams ReadRenameParams() const;
     void ShowMessage(const wxString& text, const wxString& caption);
     void ShowProgress();
+    // Runs renames with the window locked as for a pass: inputs off, the start button
+    // reading stop, progress shown, input dropped, then the list refreshed.
+    void RunLocked(const std::function<void()>& renames);
+    // The boxes that say a pass cannot be undone, or not whole.
+    quillmark::JournalNotices PassNotices();
     void RestoreFocus(wxWindow* focused);
 
     quillmark::ui::DialogServices m_services;
@@ -112,6 +125,8 @@ private:
 
     bool m_initialised = false;
     bool m_aboutInContextMenu = false;
+    // The undo command of the system menu, where the window has one (Windows).
+    wxMenu* m_systemMenu = nullptr;
     // True while a pass runs inside OnBnClickedStart.
     bool m_passRunning = false;
     std::chrono::steady_clock::time_point m_lastRepaint;

@@ -3,6 +3,8 @@
 namespace quillmark::ui {
 
 // The window manager owns the window menu here; programs cannot add to it.
-bool AppendToSystemMenu(wxTopLevelWindow&, int, const wxString&) { return false; }
+wxMenu* AppendToSystemMenu(wxTopLevelWindow&, const std::vector<MenuCommand>&, int, const wxString&) {
+    return nullptr;
+}
 
 }  // namespace quillmark::ui

@@ -79,7 +79,7 @@ TEST_F(About, TheContextMenuCarriesTheAboutItem) {
 }
 
 TEST_F(About, OtherSystemCommandsKeepTheirEffect) {
-    m_dialog->OnSysCommand(0x0020, 0);  // not About: nothing of ours
+    m_dialog->OnSysCommand(0x0100, 0);  // none of the window's own commands
     EXPECT_TRUE(m_dialog->IsShown());
     m_dialog->OnSysCommand(0xF060, 0);  // Close
     EXPECT_FALSE(m_dialog->IsShown());

@@ -30,24 +30,34 @@ std::wstring MenuItemText(HMENU menu, int position) {
     return text;
 }
 
-TEST_F(WindowsWindow, TheSystemMenuEndsWithTheAboutItemThatOpensTheBox) {
+TEST_F(WindowsWindow, TheSystemMenuEndsWithTheUndoItemThenTheAboutItemThatOpensTheBox) {
     m_dialog->InitDialog();  // a second showing adds no second item
     HMENU menu = GetSystemMenu(Handle(m_dialog), FALSE);
     ASSERT_NE(menu, nullptr);
     const int count = GetMenuItemCount(menu);
-    ASSERT_GE(count, 2);
+    ASSERT_GE(count, 4);
+    EXPECT_EQ(GetMenuState(menu, static_cast<UINT>(count - 4), MF_BYPOSITION) & MF_SEPARATOR, MF_SEPARATOR);
+    EXPECT_EQ(MenuItemText(menu, count - 3), L"撤销上次执行(&U)\tCtrl+Shift+Z");
+    EXPECT_EQ(GetMenuItemID(menu, count - 3), 0x0020u);
+    // No folder is chosen: nothing to undo.
+    EXPECT_NE(GetMenuState(menu, static_cast<UINT>(count - 3), MF_BYPOSITION) & MF_GRAYED, 0u);
     EXPECT_EQ(GetMenuState(menu, static_cast<UINT>(count - 2), MF_BYPOSITION) & MF_SEPARATOR, MF_SEPARATOR);
     EXPECT_EQ(MenuItemText(menu, count - 1), L"关于 Quillmark(&A)...");
     EXPECT_EQ(GetMenuItemID(menu, count - 1), 0x0010u);
-    // One item, however often the window was initialised.
-    int aboutItems = 0;
-    for (int i = 0; i < count; ++i) aboutItems += GetMenuItemID(menu, i) == 0x0010u;
+    // One of each item, however often the window was initialised.
+    int aboutItems = 0, undoItems = 0;
+    for (int i = 0; i < count; ++i) {
+        aboutItems += GetMenuItemID(menu, i) == 0x0010u;
+        undoItems += GetMenuItemID(menu, i) == 0x0020u;
+    }
     EXPECT_EQ(aboutItems, 1);
+    EXPECT_EQ(undoItems, 1);
 
     // The system's own command message, with the low four bits that are the system's.
     for (WPARAM command : {0x0010, 0x001F}) {
         wxTEST_DIALOG(SendMessageW(Handle(m_dialog), WM_SYSCOMMAND, command, 0), ExpectAboutBox());
     }
+    wxTEST_DIALOG(SendMessageW(Handle(m_dialog), WM_SYSCOMMAND, 0x0020, 0), ExpectMessageBox(L"请选择文件夹", L"提示"));
     EXPECT_TRUE(m_dialog->IsShown());
 }
 

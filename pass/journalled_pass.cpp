@@ -1,0 +1,126 @@
+#include "pass/journalled_pass.h"
+
+#include <limits>
+
+#include "engine/folder_listing.h"
+#include "platform/file_system.h"
+#include "platform/state_files.h"
+
+namespace quillmark {
+namespace {
+
+// Passes the outcomes on, counting them for the journal's end line.
+class CountingSink : public PassSink {
+public:
+    explicit CountingSink(PassSink& next) : m_next(next) {}
+    void File(std::int32_t place, std::int32_t count, std::string_view oldName, std::string_view newName,
+              FileStatus status, platform::FileErrorCause cause, const std::u16string& description) override {
+        if (status == FileStatus::renamed) ++end.renamed;
+        else if (status == FileStatus::unchanged) ++end.unchanged;
+        else ++end.failed;
+        m_next.File(place, count, oldName, newName, status, cause, description);
+    }
+    void Stopped(std::int32_t place, std::int32_t count) override {
+        end.stopped = true;
+        m_next.Stopped(place, count);
+    }
+    std::u16string DescribeFailure(platform::FileErrorCause cause, std::u16string_view path) const override {
+        return m_next.DescribeFailure(cause, path);
+    }
+    JournalEnd end;
+
+private:
+    PassSink& m_next;
+};
+
+}  // namespace
+
+JournalPlace FindJournalPlace(const std::u16string& folder) {
+    JournalPlace place;
+    place.shelf = JournalShelf::ForUser();
+    place.folder = platform::EncodeName(platform::CanonicalFolderPath(folder));
+    return place;
+}
+
+std::vector<std::string> CommandWords(const RenameParams& params) {
+    auto text = [](const std::u16string& value) { return platform::EncodeName(value); };
+    switch (params.mode) {
+        case RenameMode::Delete: return {"delete", text(params.deleteText)};
+        case RenameMode::Insert: return {"insert", text(params.insertText), std::to_string(params.insertPosition)};
+        case RenameMode::Replace: return {"replace", text(params.findText), text(params.replaceText)};
+        case RenameMode::Sequence:
+            return {"sequence", text(params.baseText), std::to_string(params.startNumber), text(params.extension)};
+    }
+    return {};
+}
+
+bool RunJournalled(const JournalPlace& place, const JournalHeader& header, PassSink& sink,
+                   const JournalNotices& notices, const JournalledRenames& renames) {
+    JournalWriter journal;
+    if (place.folder.empty() || !place.shelf.Start(journal, header)) {
+        if (notices.notJournalled) notices.notJournalled(place.shelf.folder());
+    }
+    CountingSink counting(sink);
+    const bool completed = renames(counting, journal);
+    place.shelf.Finish(journal, place.folder, counting.end);
+    if (journal.writeFailed() && notices.writeFailed) notices.writeFailed(journal.path());
+    return completed;
+}
+
+bool RunJournalledPass(const JournalPlace& place, const std::u16string& folderPath, const PassNames& names,
+                       const RenameParams& params, PassProgram /*program*/, PassSink& sink,
+                       const JournalNotices& notices) {
+    const JournalHeader header{MicrosecondsNow(), place.folder, CommandWords(params)};
+    return RunJournalled(place, header, sink, notices, [&](PassSink& counting, JournalWriter& journal) {
+        return RunPass(folderPath, names, params, counting, &journal);
+    });
+}
+
+void OpenLastPass(const JournalPlace& place, const std::u16string& folderPath, bool hold, LastPass& last) {
+    std::vector<KeptPass> passes = place.shelf.PassesIn(place.folder);
+    if (passes.empty()) return;
+    last.kept = std::move(passes.front());
+    if (last.kept.running) {
+        last.refusal = UndoRefusal::running;
+        return;
+    }
+    if (hold && !last.held.HoldExisting(last.kept.path)) {
+        last.refusal = UndoRefusal::busy;
+        return;
+    }
+    std::string text;
+    if (!platform::ReadFileStart(last.kept.path, std::numeric_limits<std::size_t>::max(), text)) {
+        last.refusal = UndoRefusal::unreadable;
+        return;
+    }
+    last.reading = ParseJournal(text);
+    if (last.reading.state != JournalState::damaged && last.reading.journal.header.folder != place.folder) {
+        last.reading.state = JournalState::damaged;  // its header no longer names the folder it was found for
+        last.reading.damagedLine = 1;
+    }
+    if (last.reading.state == JournalState::damaged) {
+        last.refusal = UndoRefusal::damaged;
+        last.damagedLine = last.reading.damagedLine;
+        return;
+    }
+    last.refusal = UndoRefusal::none;
+    last.plan = PlanUndo(folderPath, last.reading.journal);
+}
+
+bool RunJournalledUndo(const JournalPlace& place, const std::u16string& folderPath, LastPass& last,
+                       PassProgram /*program*/, PassSink& sink, const JournalNotices& notices) {
+    const JournalHeader header{MicrosecondsNow(), place.folder,
+                               {"undo", std::to_string(last.reading.journal.header.started),
+                                platform::EncodeName(last.kept.fileName)}};
+    return RunJournalled(place, header, sink, notices, [&](PassSink& counting, JournalWriter& journal) {
+        return RunUndo(folderPath, std::move(last.plan), counting, &journal);
+    });
+}
+
+std::int32_t FilesToTakeBack(const UndoPlan& plan) {
+    std::int32_t count = 0;
+    for (const PlannedRename& rename : plan.renames) count += rename.changed ? 0 : 1;
+    return count;
+}
+
+}  // namespace quillmark
