@@ -21,6 +21,16 @@
 //       reports_ms (as many progress reports as files, without renames); and
 //       files=<n> left=<names still holding IMG_> opened=<home page openings>
 //       dialogs=<message boxes shown, which means failed renames>.
+//   quillmark_window_bench preview <folder> <large folder> [repetitions]
+//       opens the preview window over <folder>; <repetitions> times (5 by default)
+//       a fresh ListFolderFiles of the folder, and a keystroke in the find box of
+//       Replace mode (a change of its text, which tells the window as typing does)
+//       timed until the preview is ready and its rows are painted; prints
+//       list_cpu_ms and preview_cpu_ms (CPU time, medians) with list_ms and
+//       preview_ms (wall clock). Then the folder becomes <large folder>, and after a
+//       keystroke the event loop is run until its preview is ready: max_stall_ms is
+//       the longest time between two turns of the loop, the keystroke's own handling
+//       included, and large_files=<n> the rows shown.
 //
 // CPU time is that of the whole process, all threads, kernel time included (the
 // collation keys are computed on two threads); on a machine that others share it
@@ -31,6 +41,7 @@
 
 #include <gtk/gtk.h>
 #include <wx/evtloop.h>
+#include <wx/generic/listctrl.h>
 #include <wx/modalhook.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
@@ -52,6 +63,7 @@
 #include "platform/file_system.h"
 #include "ui/control_ids.h"
 #include "ui/file_list_view.h"
+#include "ui/preview_window.h"
 #include "ui/quillmark_dlg.h"
 
 namespace {
@@ -353,9 +365,78 @@ int TimePass(const std::string& scratch, long files, long rounds) {
     return 0;
 }
 
+// Waits until the preview shows what was asked for last, then lets its rows paint
+// and waits for the display server to draw them.
+void WaitForPreview(ui::PreviewWindow& preview) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    while (!preview.ready()) {
+        if (std::chrono::steady_clock::now() > giveUp) Fail("the preview was never ready");
+        wxTheApp->ProcessPendingEvents();
+        loop->DispatchTimeout(1);
+    }
+    auto* list = static_cast<wxGenericListCtrl*>(preview.rowList());
+    list->GetMainWindow()->Refresh();
+    list->GetMainWindow()->Update();
+    gdk_display_sync(gdk_display_get_default());
+}
+
+int TimePreview(const std::string& folder, const std::string& largeFolder, long repetitions) {
+    Window window;
+    window.ChooseFolder(folder);
+    window.ChooseReplace(L"IMG_", L"PIC_");
+    window.WaitUntilPainted();
+    window.dialog().OnPreview();
+    ui::PreviewWindow& preview = *window.dialog().preview();
+    WaitForPreview(preview);
+    auto* find = static_cast<wxTextCtrl*>(window.dialog().FindWindow(IDC_REPLACE_FIND));
+    const std::u16string folderPath = window.dialog().folderPath();
+
+    std::vector<double> listWall, listCpu, previewWall, previewCpu;
+    for (long i = 0; i < repetitions; ++i) {
+        {
+            FileNameList fresh;
+            Timer timer;
+            ListFolderFiles(folderPath, fresh);
+            listWall.push_back(timer.WallMs());
+            listCpu.push_back(timer.CpuMs());
+        }
+        Pump();
+        Timer timer;
+        find->SetValue(i % 2 == 0 ? L"IMG" : L"IMG_");  // one key typed, or taken back
+        WaitForPreview(preview);
+        previewWall.push_back(timer.WallMs());
+        previewCpu.push_back(timer.CpuMs());
+    }
+
+    window.ChooseFolder(largeFolder);
+    WaitForPreview(preview);
+    Pump();
+    double maxStall = 0;
+    auto last = std::chrono::steady_clock::now();
+    find->SetValue(L"IMG");
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    const auto giveUp = last + std::chrono::seconds(300);
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        maxStall = std::max(maxStall, std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
+        if (preview.ready()) break;
+        if (now > giveUp) Fail("the large preview was never ready");
+        wxTheApp->ProcessPendingEvents();
+        loop->DispatchTimeout(1);
+    }
+    std::printf("list_ms=%.3f preview_ms=%.3f list_cpu_ms=%.3f preview_cpu_ms=%.3f max_stall_ms=%.3f files=%zu "
+                "large_files=%zu\n",
+                Median(listWall), Median(previewWall), Median(listCpu), Median(previewCpu), maxStall,
+                window.dialog().fileNames().size(), preview.RowCount());
+    return 0;
+}
+
 [[noreturn]] void Usage() {
     Fail("usage: quillmark_window_bench refresh <folder> [repetitions]\n"
-         "       quillmark_window_bench pass <scratch folder> <files> [rounds]");
+         "       quillmark_window_bench pass <scratch folder> <files> [rounds]\n"
+         "       quillmark_window_bench preview <folder> <large folder> [repetitions]");
 }
 
 }  // namespace
@@ -367,7 +448,8 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     const bool refresh = command == "refresh" && argc <= 4;
     const bool pass = command == "pass" && argc >= 4 && argc <= 5;
-    if (!refresh && !pass) Usage();
+    const bool previewCommand = command == "preview" && argc >= 4 && argc <= 5;
+    if (!refresh && !pass && !previewCommand) Usage();
 
     wxApp::SetInstance(new BenchApp);
     int wxArgc = 1;
@@ -380,8 +462,12 @@ int main(int argc, char** argv) {
     {
         wxGUIEventLoop loop;
         wxEventLoopActivator activate(&loop);
-        result = refresh ? TimeRefresh(argv[2], CountArgument(argc, argv, 3, 5))
-                         : TimePass(argv[2], CountArgument(argc, argv, 3, 100000), CountArgument(argc, argv, 4, 5));
+        if (previewCommand) {
+            result = TimePreview(argv[2], argv[3], CountArgument(argc, argv, 4, 5));
+        } else {
+            result = refresh ? TimeRefresh(argv[2], CountArgument(argc, argv, 3, 5))
+                             : TimePass(argv[2], CountArgument(argc, argv, 3, 100000), CountArgument(argc, argv, 4, 5));
+        }
     }
     wxTheApp->OnExit();
     wxEntryCleanup();

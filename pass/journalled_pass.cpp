@@ -76,6 +76,15 @@ bool RunJournalledPass(const JournalPlace& place, const std::u16string& folderPa
     });
 }
 
+bool RunJournalledPass(const JournalPlace& place, const std::u16string& folderPath, const FileNameList& names,
+                       const RenameParams& params, PassProgram /*program*/, PassSink& sink,
+                       const JournalNotices& notices) {
+    const JournalHeader header{MicrosecondsNow(), place.folder, CommandWords(params)};
+    return RunJournalled(place, header, sink, notices, [&](PassSink& counting, JournalWriter& journal) {
+        return RunPass(folderPath, names, params, counting, &journal);
+    });
+}
+
 void OpenLastPass(const JournalPlace& place, const std::u16string& folderPath, bool hold, LastPass& last) {
     std::vector<KeptPass> passes = place.shelf.PassesIn(place.folder);
     if (passes.empty()) return;

@@ -57,6 +57,11 @@ bool RunJournalledPass(const JournalPlace& place, const std::u16string& folderPa
                        const RenameParams& params, PassProgram program, PassSink& sink,
                        const JournalNotices& notices);
 
+// The same over the names of a list of the window's.
+bool RunJournalledPass(const JournalPlace& place, const std::u16string& folderPath, const FileNameList& names,
+                       const RenameParams& params, PassProgram program, PassSink& sink,
+                       const JournalNotices& notices);
+
 // Why the last pass of a folder cannot be undone.
 enum class UndoRefusal {
     none,

@@ -86,6 +86,21 @@ bool RunPass(const std::u16string& folderPath, const PassNames& names, const Ren
     return batches.Finish();
 }
 
+bool RunPass(const std::u16string& folderPath, const FileNameList& names, const RenameParams& params, PassSink& sink,
+             JournalWriter* journal) {
+    RenameBatches batches(folderPath, static_cast<std::int32_t>(names.size()), sink, journal);
+    std::int32_t i = 0;
+    for (const std::u16string& name : names) {
+        PlannedRename rename;
+        rename.oldText = name;
+        rename.oldName = platform::EncodeName(name);
+        rename.newText = MakeNewName(params, name, i++);
+        rename.newName = platform::EncodeName(rename.newText);
+        if (!batches.Add(std::move(rename))) break;
+    }
+    return batches.Finish();
+}
+
 // The platform's renamer, keeping the result of its last rename: RenameFile hands
 // the report only the path and a description, and a script wants the cause as well.
 class RenameBatches::Renamer : public platform::FileRenamer {
@@ -178,7 +193,7 @@ bool TakeSnapshot(const std::u16string& folderPath, FolderSnapshot& snapshot) {
 }
 
 bool PreviewPass(const std::u16string& folderPath, const FolderSnapshot& snapshot, const RenameParams& params,
-                 PassSink& sink) {
+                 PassSink& sink, const std::atomic<bool>* cancel) {
     const std::int32_t count = snapshot.files.size();
     PassPreview preview(folderPath, static_cast<std::size_t>(count) + snapshot.folders.size());
     snapshot.files.ForEach([&preview](std::string_view name) { preview.AddExistingEntry(name); });
@@ -187,7 +202,7 @@ bool PreviewPass(const std::u16string& folderPath, const FolderSnapshot& snapsho
     std::u16string oldFullPath = folderPath;
     std::int32_t i = 0;
     snapshot.files.ForEach([&](std::string_view oldBytes) {
-        if (StopRequested()) return false;
+        if (StopRequested() || (cancel != nullptr && cancel->load(std::memory_order_relaxed))) return false;
         const std::u16string oldName = platform::DecodeName(oldBytes);
         const std::string newBytes = platform::EncodeName(MakeNewName(params, oldName, i));
         platform::FileErrorCause cause = preview.Foresee(oldBytes, newBytes);

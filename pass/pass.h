@@ -2,6 +2,7 @@
 // one outcome each, handed to a sink as they come.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -88,6 +89,11 @@ bool ListPassNames(const std::u16string& folderPath, PassNames& names);
 bool RunPass(const std::u16string& folderPath, const PassNames& names, const RenameParams& params, PassSink& sink,
              JournalWriter* journal = nullptr);
 
+// The same pass over names as the engine spells them (the window's list), with no
+// file numbers for the journal.
+bool RunPass(const std::u16string& folderPath, const FileNameList& names, const RenameParams& params, PassSink& sink,
+             JournalWriter* journal = nullptr);
+
 // One rename of a pass, as planned.
 struct PlannedRename {
     std::string oldName;  // bytes on disk
@@ -150,8 +156,9 @@ bool TakeSnapshot(const std::u16string& folderPath, FolderSnapshot& snapshot);
 
 // The preview: the same pass, nothing changed on disk, each rename foreseen against
 // the folder's names as the earlier renames of the pass will have left them. It
-// stops on request as the real pass does; false then.
+// stops on request as the real pass does, or when cancel (if given) is set; false
+// then.
 bool PreviewPass(const std::u16string& folderPath, const FolderSnapshot& snapshot, const RenameParams& params,
-                 PassSink& sink);
+                 PassSink& sink, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace quillmark

@@ -36,6 +36,7 @@ const wchar_t kAboutMenuText[] = L"关于 Quillmark(&A)...";
 // The undo command, with its shortcut: Ctrl+Z belongs to the text boxes.
 const wchar_t kUndoMenuText[] = L"撤销上次执行(&U)\tCtrl+Shift+Z";
 const wchar_t kUndoCaption[] = L"撤销上次执行";
+const wchar_t kPreviewMenuText[] = L"预览(&P)...\tCtrl+Shift+P";
 
 // The standard system commands that the window carries out itself.
 constexpr unsigned kScMinimize = 0xF020;
@@ -164,6 +165,15 @@ std::u16string HomePageHost() {
 wxBEGIN_EVENT_TABLE(CQuillmarkDlg, wxDialog)
     EVT_MENU(IDM_ABOUTBOX, CQuillmarkDlg::OnSysCommandMenu)
     EVT_MENU(IDM_UNDO_PASS, CQuillmarkDlg::OnSysCommandMenu)
+    EVT_MENU(IDM_PREVIEW, CQuillmarkDlg::OnSysCommandMenu)
+    EVT_TEXT(IDC_DELETE_TEXT, CQuillmarkDlg::OnModeTextChanged)
+    EVT_TEXT(IDC_INSERT_TEXT, CQuillmarkDlg::OnModeTextChanged)
+    EVT_TEXT(IDC_INSERT_POSITION, CQuillmarkDlg::OnModeTextChanged)
+    EVT_TEXT(IDC_REPLACE_FIND, CQuillmarkDlg::OnModeTextChanged)
+    EVT_TEXT(IDC_REPLACE_WITH, CQuillmarkDlg::OnModeTextChanged)
+    EVT_TEXT(IDC_SEQ_BASE_TEXT, CQuillmarkDlg::OnModeTextChanged)
+    EVT_TEXT(IDC_SEQ_START_NUMBER, CQuillmarkDlg::OnModeTextChanged)
+    EVT_TEXT(IDC_SEQ_EXTENSION, CQuillmarkDlg::OnModeTextChanged)
     // Painting the minimised window and its drag icon are the window manager's here.
     EVT_BUTTON(IDOK, CQuillmarkDlg::OnStartClicked)
     EVT_RADIOBUTTON(IDC_MODE_DELETE, CQuillmarkDlg::OnModeDeleteClicked)
@@ -275,7 +285,8 @@ void CQuillmarkDlg::OnInitDialog(wxInitDialogEvent&) {
 
     // Where the platform keeps the system menu to itself, the About item is
     // offered in the window's context menu instead.
-    m_systemMenu = ui::AppendToSystemMenu(*this, {{IDM_UNDO_PASS, kUndoMenuText}}, IDM_ABOUTBOX, kAboutMenuText);
+    m_systemMenu = ui::AppendToSystemMenu(*this, {{IDM_UNDO_PASS, kUndoMenuText}, {IDM_PREVIEW, kPreviewMenuText}},
+                                          IDM_ABOUTBOX, kAboutMenuText);
     m_aboutInContextMenu = m_systemMenu == nullptr;
     UpdateUndoCommand();
 
@@ -301,21 +312,25 @@ void CQuillmarkDlg::EnableModeInputs(RenameMode mode) {
 void CQuillmarkDlg::OnBnClickedModeDelete() {
     EnableModeInputs(RenameMode::Delete);
     m_mode = RenameMode::Delete;
+    UpdatePreview();
 }
 
 void CQuillmarkDlg::OnBnClickedModeInsert() {
     EnableModeInputs(RenameMode::Insert);
     m_mode = RenameMode::Insert;
+    UpdatePreview();
 }
 
 void CQuillmarkDlg::OnBnClickedModeReplace() {
     EnableModeInputs(RenameMode::Replace);
     m_mode = RenameMode::Replace;
+    UpdatePreview();
 }
 
 void CQuillmarkDlg::OnBnClickedModeSequence() {
     EnableModeInputs(RenameMode::Sequence);
     m_mode = RenameMode::Sequence;
+    UpdatePreview();
 }
 
 void CQuillmarkDlg::OnSysCommandMenu(wxCommandEvent& event) {
@@ -329,6 +344,10 @@ void CQuillmarkDlg::OnSysCommand(unsigned command, long) {
     }
     if ((command & 0xFFF0) == IDM_UNDO_PASS) {
         OnUndoLastPass();
+        return;
+    }
+    if ((command & 0xFFF0) == IDM_PREVIEW) {
+        OnPreview();
         return;
     }
     // The standard commands keep their standard effect.
@@ -348,6 +367,7 @@ void CQuillmarkDlg::OnContextMenu(wxContextMenuEvent& event) {
     wxMenu menu;
     menu.Append(IDM_UNDO_PASS, kUndoMenuText);
     menu.Enable(IDM_UNDO_PASS, UndoAvailable());
+    menu.Append(IDM_PREVIEW, kPreviewMenuText);
     menu.AppendSeparator();
     menu.Append(IDM_ABOUTBOX, kAboutMenuText);
     PopupMenu(&menu);
@@ -362,6 +382,10 @@ void CQuillmarkDlg::OnCharHook(wxKeyEvent& event) {
     const bool plain = event.GetModifiers() == wxMOD_NONE;
     if (event.GetModifiers() == (wxMOD_CONTROL | wxMOD_SHIFT) && key == 'Z') {
         OnUndoLastPass();
+        return;
+    }
+    if (event.GetModifiers() == (wxMOD_CONTROL | wxMOD_SHIFT) && key == 'P') {
+        OnPreview();
         return;
     }
     if (plain && key == WXK_ESCAPE) {
@@ -405,6 +429,24 @@ void CQuillmarkDlg::RefreshFileList() {
     m_fileList->ShowNames(m_fileNames);
     FindWindow(IDC_FILE_LIST_LABEL)->SetLabel(wxString::Format(L"文件列表：[ %d 个文件 ]", count));
     UpdateUndoCommand();
+    UpdatePreview();
+}
+
+void CQuillmarkDlg::OnPreview() {
+    if (m_preview == nullptr) {
+        m_preview = new ui::PreviewWindow(this);
+        m_preview->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
+            if (event.GetEventObject() == m_preview) m_preview = nullptr;
+            event.Skip();
+        });
+    }
+    m_preview->Show();
+    m_preview->Raise();
+    UpdatePreview();
+}
+
+void CQuillmarkDlg::UpdatePreview() {
+    if (m_preview != nullptr && m_preview->IsShown()) m_preview->Follow(m_folderPath, ReadRenameParams());
 }
 
 bool CQuillmarkDlg::UndoAvailable() const {
@@ -459,11 +501,10 @@ void CQuillmarkDlg::OnBnClickedStart() {
         m_startButton->SetLabel(kStopLabel);
         const RenameParams params = ReadRenameParams();
         RunLocked([&] {
-            // The names as the list has them, and the pass journalled as quillmark-cli's
+            // The names as the list has them, the pass journalled as quillmark-cli's
             // passes are, so that either program can take it back.
-            const quillmark::PassNames names(m_fileNames);
             WindowSink sink(*this, m_folderPath);
-            quillmark::RunJournalledPass(PlaceOf(m_folderPath), m_folderPath, names, params,
+            quillmark::RunJournalledPass(PlaceOf(m_folderPath), m_folderPath, m_fileNames, params,
                                          quillmark::PassProgram::window, sink, PassNotices());
         });
         RestoreFocus(focused);
