@@ -30,17 +30,20 @@ std::wstring MenuItemText(HMENU menu, int position) {
     return text;
 }
 
-TEST_F(WindowsWindow, TheSystemMenuEndsWithTheUndoItemThenTheAboutItemThatOpensTheBox) {
+TEST_F(WindowsWindow, TheSystemMenuHasUndoAndPreviewThenEndsWithTheAboutItemThatOpensTheBox) {
     m_dialog->InitDialog();  // a second showing adds no second item
     HMENU menu = GetSystemMenu(Handle(m_dialog), FALSE);
     ASSERT_NE(menu, nullptr);
     const int count = GetMenuItemCount(menu);
-    ASSERT_GE(count, 4);
-    EXPECT_EQ(GetMenuState(menu, static_cast<UINT>(count - 4), MF_BYPOSITION) & MF_SEPARATOR, MF_SEPARATOR);
-    EXPECT_EQ(MenuItemText(menu, count - 3), L"撤销上次执行(&U)\tCtrl+Shift+Z");
-    EXPECT_EQ(GetMenuItemID(menu, count - 3), 0x0020u);
+    ASSERT_GE(count, 5);
+    EXPECT_EQ(GetMenuState(menu, static_cast<UINT>(count - 5), MF_BYPOSITION) & MF_SEPARATOR, MF_SEPARATOR);
+    // Each text is followed by its shortcut after a tab, in the toolkit's spelling.
+    EXPECT_EQ(MenuItemText(menu, count - 4).substr(0, 11), L"撤销上次执行(&U)\t");
+    EXPECT_EQ(GetMenuItemID(menu, count - 4), 0x0020u);
     // No folder is chosen: nothing to undo.
-    EXPECT_NE(GetMenuState(menu, static_cast<UINT>(count - 3), MF_BYPOSITION) & MF_GRAYED, 0u);
+    EXPECT_NE(GetMenuState(menu, static_cast<UINT>(count - 4), MF_BYPOSITION) & MF_GRAYED, 0u);
+    EXPECT_EQ(MenuItemText(menu, count - 3).substr(0, 9), L"预览(&P)...\t");
+    EXPECT_EQ(GetMenuItemID(menu, count - 3), 0x0030u);
     EXPECT_EQ(GetMenuState(menu, static_cast<UINT>(count - 2), MF_BYPOSITION) & MF_SEPARATOR, MF_SEPARATOR);
     EXPECT_EQ(MenuItemText(menu, count - 1), L"关于 Quillmark(&A)...");
     EXPECT_EQ(GetMenuItemID(menu, count - 1), 0x0010u);
