@@ -41,7 +41,7 @@
 
 #include <gtk/gtk.h>
 #include <wx/evtloop.h>
-#include <wx/generic/listctrl.h>
+#include <wx/listctrl.h>
 #include <wx/modalhook.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
