@@ -375,9 +375,12 @@ void WaitForPreview(ui::PreviewWindow& preview) {
         wxTheApp->ProcessPendingEvents();
         loop->DispatchTimeout(1);
     }
-    auto* list = static_cast<wxGenericListCtrl*>(preview.rowList());
-    list->GetMainWindow()->Refresh();
-    list->GetMainWindow()->Update();
+    // The rows are drawn by the list's own child windows, here as in the toolkit's
+    // generic list.
+    wxListCtrl* list = preview.rowList();
+    list->Refresh();
+    for (wxWindow* part : list->GetChildren()) part->Update();
+    list->Update();
     gdk_display_sync(gdk_display_get_default());
 }
 
