@@ -412,6 +412,7 @@ int TimePreview(const std::string& folder, const std::string& largeFolder, long 
         previewCpu.push_back(timer.CpuMs());
     }
 
+    const std::size_t files = window.dialog().fileNames().size();
     window.ChooseFolder(largeFolder);
     WaitForPreview(preview);
     Pump();
@@ -431,8 +432,8 @@ int TimePreview(const std::string& folder, const std::string& largeFolder, long 
     }
     std::printf("list_ms=%.3f preview_ms=%.3f list_cpu_ms=%.3f preview_cpu_ms=%.3f max_stall_ms=%.3f files=%zu "
                 "large_files=%zu\n",
-                Median(listWall), Median(previewWall), Median(listCpu), Median(previewCpu), maxStall,
-                window.dialog().fileNames().size(), preview.RowCount());
+                Median(listWall), Median(previewWall), Median(listCpu), Median(previewCpu), maxStall, files,
+                preview.RowCount());
     return 0;
 }
 
