@@ -13,6 +13,7 @@
 #include "quillmark_version.h"
 #include "ui/app_icon.h"
 #include "ui/control_ids.h"
+#include "ui/folder_drop.h"
 #include "ui/folder_picker.h"
 #include "ui/input_gate.h"
 #include "ui/main_dialog_layout.h"
@@ -123,6 +124,7 @@ CQuillmarkDlg::CQuillmarkDlg(ui::DialogServices services) : m_services(std::move
     SetFont(wxFont(ui::kTemplateFontPoints, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
     SetClientSize(ConvertDialogToPixels(wxSize(ui::kMainDialogWidth, ui::kMainDialogHeight)));
     CreateControls();
+    ui::AcceptDroppedFolders(*this);
     Centre();
 }
 
@@ -315,7 +317,11 @@ void CQuillmarkDlg::OnClose(wxCloseEvent& event) {
 void CQuillmarkDlg::OnBnClickedChooseFolder() {
     const std::u16string picked = m_services.pickFolder(this);
     if (picked.empty()) return;
-    m_folderPath = quillmark::FolderPathFrom(picked);
+    ChooseFolder(picked);
+}
+
+void CQuillmarkDlg::ChooseFolder(const std::u16string& folder) {
+    m_folderPath = quillmark::FolderPathFrom(folder);
     m_folderPathEdit->ChangeValue(ui::ToWx(m_folderPath));
     RefreshFileList();
 }

@@ -60,6 +60,8 @@ public:
     void OnBnClickedModeReplace();
     void OnBnClickedModeSequence();
     void OnBnClickedChooseFolder();
+    // Chooses a folder as the picker does: the folder path, the path box and the list.
+    void ChooseFolder(const std::u16string& folder);
     void OnBnClickedAbout();
 
     // RenameReport
@@ -69,6 +71,7 @@ public:
     const std::u16string& folderPath() const { return m_folderPath; }
     const quillmark::FileNameList& fileNames() const { return m_fileNames; }
     quillmark::RenameMode mode() const { return m_mode; }
+    bool passRunning() const { return m_passRunning; }
 
 private:
     void CreateControls();
