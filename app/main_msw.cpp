@@ -4,6 +4,10 @@
 #include <shellapi.h>
 #include <wx/app.h>
 
+#include <cwchar>
+#include <string>
+#include <vector>
+
 #include "app/quillmark_app.h"
 #include "app/restart_manager.h"
 #include "app/start_arguments.h"
