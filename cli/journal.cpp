@@ -379,8 +379,12 @@ JournalReading ParseJournal(std::string_view text) {
     while (at < text.size()) {
         const std::size_t lineEnd = text.find('\n', at);
         ++lineNumber;
-        // A last line without its line end is a write that a kill cut off.
-        if (lineEnd == std::string_view::npos) break;
+        // A last line without its line end is a write that a kill cut off; after the
+        // end line nothing is ever written.
+        if (lineEnd == std::string_view::npos) {
+            if (ended) return damaged();
+            break;
+        }
         const std::string_view line = text.substr(at, lineEnd - at);
         at = lineEnd + 1;
         if (ended) return damaged();
@@ -430,8 +434,10 @@ JournalReading ParseJournal(std::string_view text) {
                 journal.records[decided++].outcome = outcome;
             }
         } else if (auto end = EndFrom(f, firstVersion)) {
-            // The counts of the end line agree with the records: a record taken out
-            // or added shows here even where the checksums cannot tell.
+            // The counts of the end line agree with the records' outcomes: every record
+            // has one, and there are no more renames or failures than the pass counted
+            // (it counts also what it could not journal: a new name that is no single
+            // name, and an undo's files found changed).
             std::int64_t renamed = 0, failed = 0, notTried = 0;
             for (const JournalRecord& record : journal.records) {
                 renamed += record.outcome == RecordOutcome::renamed;
@@ -440,7 +446,7 @@ JournalReading ParseJournal(std::string_view text) {
             }
             const bool agree =
                 firstVersion ? end->renamed <= static_cast<std::int64_t>(journal.records.size())
-                             : decided == journal.records.size() && renamed == end->renamed && failed <= end->failed &&
+                             : decided == journal.records.size() && renamed <= end->renamed && failed <= end->failed &&
                                    (end->stopped || notTried == 0);
             if (!agree) return damaged();
             journal.end = *end;

@@ -115,8 +115,13 @@ RenameBatches::~RenameBatches() = default;
 
 namespace {
 
-// Whether the journal holds a record of the rename: one that a pass is to make.
-bool Journalled(const PlannedRename& rename) { return !rename.changed && rename.oldName != rename.newName; }
+// Whether the journal holds a record of the rename: one that a pass is to make,
+// between two single names of the folder (the journal's reader takes no other: a
+// new name that is empty, or leads into another folder, cannot be undone).
+bool Journalled(const PlannedRename& rename) {
+    return !rename.changed && rename.oldName != rename.newName && platform::IsSingleName(rename.oldName) &&
+           platform::IsSingleName(rename.newName);
+}
 
 }  // namespace
 

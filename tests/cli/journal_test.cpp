@@ -127,6 +127,7 @@ TEST(Journal, AJournalCutShortIsSoundButADamagedOneIsRefused) {
         {"version 1, whole", planted(v1Header, {"r 5 a b", "end done 1 0 0"}), JournalState::whole, 1, 0},
         {"a changed bit", flipped, JournalState::damaged, 0, 3},
         {"a line after the end", whole + lines.back() + "\n", JournalState::damaged, 0, 6},
+        {"a cut-off line after the end", whole + "r 3", JournalState::damaged, 0, 6},
         {"a record taken out", Joined({lines[0], lines[2], lines[3], lines[4]}), JournalState::damaged, 0, 2},
         {"a record taken out of a journal cut short", Joined({threeLines[0], threeLines[1], threeLines[3]}),
          JournalState::damaged, 0, 3},
@@ -177,7 +178,7 @@ TEST(Journal, TheEndLineMustAgreeWithTheOutcomes) {
     const Case cases[] = {
         {"as written", "rf", {false, 1, 0, 1}, true},
         {"a failure that is no record's (an undo's changed file)", "rf", {false, 1, 0, 2}, true},
-        {"more renamed than the records say", "rf", {false, 2, 0, 0}, false},
+        {"a rename that is no record's (a new name that is no single name)", "rf", {false, 2, 0, 1}, true},
         {"fewer renamed", "rf", {false, 0, 0, 2}, false},
         {"fewer failed", "rf", {false, 1, 0, 0}, false},
         {"a record not tried in a pass that was not stopped", "rs", {false, 1, 0, 0}, false},
