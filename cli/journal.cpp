@@ -172,18 +172,28 @@ std::optional<ParsedHeader> HeaderFrom(std::string_view line) {
     if (!fields || fields->size() < 5 || (*fields)[0] != kMagic) return std::nullopt;
     parsed.firstVersion = (*fields)[1] == kFirstVersion;
     if (!parsed.firstVersion && (*fields)[1] != kVersion) return std::nullopt;
-    const std::size_t commandAt = parsed.firstVersion ? 4 : 5;
-    if (fields->size() < commandAt) return std::nullopt;
+    // Version 1: start, folder, command; version 2: start, program, folder, folder id, command.
+    const std::size_t folderAt = parsed.firstVersion ? 3 : 4;
+    const std::size_t commandAt = parsed.firstVersion ? 4 : 6;
+    if (fields->size() < commandAt + 1) return std::nullopt;
     JournalHeader& header = parsed.header;
     auto started = ParseNumber<std::int64_t>((*fields)[2], 0, kLatestJournalStart);
-    auto folder = Unescape((*fields)[3]);
+    auto folder = Unescape((*fields)[folderAt]);
     if (!started || !folder || folder->empty()) return std::nullopt;
     header.started = *started;
     header.folder = std::move(*folder);
-    if (!parsed.firstVersion && (*fields)[4] != kNoFolderId) {
-        auto folderId = Unescape((*fields)[4]);
-        if (!folderId || folderId->empty()) return std::nullopt;
-        header.folderId = std::move(*folderId);
+    if (!parsed.firstVersion) {
+        const std::string_view program = (*fields)[3];
+        if (program.empty() || program.size() > 32 ||
+            !std::all_of(program.begin(), program.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
+            return std::nullopt;
+        }
+        header.program = program;
+        if ((*fields)[5] != kNoFolderId) {
+            auto folderId = Unescape((*fields)[5]);
+            if (!folderId || folderId->empty()) return std::nullopt;
+            header.folderId = std::move(*folderId);
+        }
     }
     for (std::size_t i = commandAt; i < fields->size(); ++i) {
         auto word = Unescape((*fields)[i]);
@@ -321,6 +331,8 @@ void JournalLines::Header(const JournalHeader& header) {
     m_text.push_back(' ');
     m_text.append(kVersion);
     AppendNumber(m_text, header.started);
+    m_text.push_back(' ');
+    m_text.append(header.program);
     AppendField(m_text, header.folder);
     if (header.folderId.empty()) {
         m_text.push_back(' ');

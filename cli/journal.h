@@ -10,7 +10,7 @@
 // separated by one space; a name or a text keeps its bytes exactly, with the bytes up
 // to space, "%" and DEL written as %XX:
 //
-//   quillmark-journal 2 <started: microseconds since 1970, UTC> <folder> <folder id or -> <command word>... <crc>
+//   quillmark-journal 2 <started: microseconds since 1970, UTC> <program> <folder> <folder id or -> <command word>... <crc>
 //   r <file id> <old name> <new name> <crc>     (one per rename, in pass order)
 //   o <first> <outcome of each record from the first on: r renamed, f failed, s not tried> <crc>
 //   end <done|stopped> <renamed> <unchanged> <failed> <crc of the line before> <crc>
@@ -47,6 +47,7 @@ struct JournalHeader {
     std::string folder;                 // the folder's full path, as platform::EncodeName gives it
     std::string folderId;               // platform::LastingFolderId of the folder; empty when it has none
     std::vector<std::string> command;   // the mode word and its texts, or "undo" and what it undid
+    std::string program = "cli";        // the program that made the pass: one word ("cli", "window")
 };
 
 // What became of a journalled rename, as the pass wrote it down after trying it.

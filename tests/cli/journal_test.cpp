@@ -57,6 +57,7 @@ TEST(Journal, ReadsBackWhatWasWrittenWhateverTheNamesHold) {
     EXPECT_EQ(journal.header.started, 1'765'000'000'000'000);
     EXPECT_EQ(journal.header.folder, "/data/照片 100%");
     EXPECT_EQ(journal.header.folderId, "fs:12");
+    EXPECT_EQ(journal.header.program, "cli");
     EXPECT_EQ(journal.header.command, (std::vector<std::string>{"replace", "IMG_", "a b"}));
     ASSERT_EQ(journal.records.size(), 2u);
     EXPECT_EQ(journal.records[0].fileId, 18'446'744'073'709'551'615u);
