@@ -25,7 +25,7 @@
 // folder's listing gives it; 0 where that number cannot be trusted to stay the
 // file's): no file is looked at for the journal, which would cost a pass almost as
 // much as its renames. Whether a file is still as the pass left it, the disk tells at
-// the undo: see cli/undo.h.
+// the undo: see pass/undo.h.
 //
 // Journals of version 1 (no folder id, no outcomes, each line's checksum its own)
 // are still read.
@@ -40,7 +40,7 @@
 
 #include "platform/state_files.h"
 
-namespace quillmark::cli {
+namespace quillmark {
 
 struct JournalHeader {
     std::int64_t started = 0;           // microseconds since 1970, UTC
@@ -216,4 +216,4 @@ private:
 // Microseconds since 1970, UTC.
 std::int64_t MicrosecondsNow();
 
-}  // namespace quillmark::cli
+}  // namespace quillmark
