@@ -18,7 +18,7 @@ UndoPlan PlanUndo(const std::u16string& folderPath, const Journal& journal) {
     // ours to judge: cameras with a wrong clock, and FAT disks read in another time
     // zone, give files such times, and they are not to be refused for it.
     // The start is in range (ParseJournal checks it), so it fits in nanoseconds.
-    const std::int64_t passStarted = std::min(journal.header.started, kLatestJournalStart) * 1000;
+    const std::int64_t passStarted = std::clamp<std::int64_t>(journal.header.started, 0, kLatestJournalStart) * 1000;
     const std::int64_t now = MicrosecondsNow() * 1000;
     auto asLeft = [passStarted, now](const platform::FileStamp& stamp, std::uint64_t fileId) {
         const bool writtenSince = stamp.modified > passStarted && stamp.modified <= now;
