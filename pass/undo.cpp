@@ -17,7 +17,7 @@ UndoPlan PlanUndo(const std::u16string& folderPath, const Journal& journal) {
     // of change does not lie between then and now. A time after now is no write of
     // ours to judge: cameras with a wrong clock, and FAT disks read in another time
     // zone, give files such times, and they are not to be refused for it.
-    // The start is in range (ParseJournal checks it), so it fits in nanoseconds.
+    // In the range that ParseJournal allows, the start fits in nanoseconds.
     const std::int64_t passStarted = std::clamp<std::int64_t>(journal.header.started, 0, kLatestJournalStart) * 1000;
     const std::int64_t now = MicrosecondsNow() * 1000;
     auto asLeft = [passStarted, now](const platform::FileStamp& stamp, std::uint64_t fileId) {
