@@ -534,7 +534,8 @@ void JournalWriter::Commit() {
         m_outcomes.clear();
     }
     if (m_pending.empty()) return;
-    if (!m_file.Append(m_pending.Take())) m_writeFailed = true;
+    if (!m_file.Append(m_pending.text())) m_writeFailed = true;
+    m_pending.Clear();
 }
 
 void JournalWriter::Finish(const JournalEnd& end) {

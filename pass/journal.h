@@ -117,6 +117,8 @@ public:
     void End(const JournalEnd& end);
     // The lines made since the last Take, which the next lines go on from.
     std::string Take() { return std::exchange(m_text, std::string()); }
+    // Forgets the lines made so far, keeping the room they took, for the next ones.
+    void Clear() { m_text.clear(); }
     const std::string& text() const { return m_text; }
     bool empty() const { return m_text.empty(); }
 
