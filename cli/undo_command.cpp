@@ -32,6 +32,33 @@ struct ShelfPlace : JournalPlace {
     int error = kExitSuccess;
 };
 
+// Says why the state folder is not to be trusted with journals; false when it is
+// (or is missing, which holds no journal to trust).
+bool StateFolderRefused(platform::StateFolderCheck check, const std::u16string& shelfFolder, std::FILE* err) {
+    const char* pattern = nullptr;
+    switch (check) {
+        case platform::StateFolderCheck::ready:
+        case platform::StateFolderCheck::missing: return false;
+        case platform::StateFolderCheck::link:
+            pattern = Tr("The folder for the journal of passes \"{1}\" is a link: only a folder of the user's own "
+                         "is used.");
+            break;
+        case platform::StateFolderCheck::othersOwnIt:
+            pattern = Tr("The folder for the journal of passes \"{1}\" belongs to another user: it is not used.");
+            break;
+        case platform::StateFolderCheck::othersCanChangeIt:
+            pattern = Tr("The folder for the journal of passes \"{1}\", or the folder that holds it, can be changed "
+                         "by other users: it is not used.");
+            break;
+        case platform::StateFolderCheck::notFolder:
+        case platform::StateFolderCheck::unusable:
+            pattern = Tr("Cannot use the folder for the journal of passes \"{1}\".");
+            break;
+    }
+    Warn(err, pattern, shelfFolder);
+    return true;
+}
+
 ShelfPlace FindShelf(const std::u16string& folder, std::FILE* err) {
     ShelfPlace place;
     static_cast<JournalPlace&>(place) = FindJournalPlace(folder);
@@ -39,6 +66,8 @@ ShelfPlace FindShelf(const std::u16string& folder, std::FILE* err) {
         place.error = FolderError(err, Tr("Cannot read the folder \"{1}\"."), folder);
     } else if (!place.shelf.known()) {
         WriteText(err, ErrorLine(Tr("No folder for the journal of passes: HOME is not set.")));
+        place.error = kExitUsage;
+    } else if (StateFolderRefused(place.shelf.Check(false), place.shelf.folder(), err)) {
         place.error = kExitUsage;
     }
     return place;
@@ -92,6 +121,7 @@ std::string ShownCommand(const JournalHeader& header) {
 
 std::string ShownOutcome(const KeptPass& pass) {
     if (pass.running) return Tr("still running");
+    if (pass.damaged) return Tr("damaged: it cannot be undone");
     if (!pass.end) return Tr("cut short: the pass was killed before its end");
     const std::string renamed = std::to_string(pass.end->renamed);
     const std::string failed = std::to_string(pass.end->failed);
@@ -101,7 +131,10 @@ std::string ShownOutcome(const KeptPass& pass) {
 
 // What quillmark-cli says of a journal that cannot be started or written whole.
 JournalNotices Notices(std::FILE* err) {
-    return {[err](const std::u16string& shelfFolder) {
+    return {[err](platform::StateFolderCheck check, const std::u16string& shelfFolder) {
+                StateFolderRefused(check, shelfFolder, err);
+            },
+            [err](const std::u16string& shelfFolder) {
                 Warn(err, Tr("Cannot write the journal of this pass in \"{1}\": it cannot be undone."), shelfFolder);
             },
             [err](const std::u16string& journalPath) {
@@ -171,6 +204,17 @@ int RunUndoCommand(const Invocation& invocation, const CommandStreams& streams) 
                                                 {Shown(platform::EncodeName(last.kept.path)),
                                                  std::to_string(last.damagedLine)})));
             return kExitUsage;
+        case UndoRefusal::stateFolder:
+            StateFolderRefused(last.stateCheck, place.shelf.folder(), err);
+            return kExitUsage;
+        case UndoRefusal::laterUnjournalled:
+            return FolderError(err, Tr("A later pass in \"{1}\" could not be journalled, so the pass before it is not "
+                                       "undone: its files may have been renamed again since."),
+                               invocation.folder);
+        case UndoRefusal::otherFolder:
+            return FolderError(err, Tr("The folder \"{1}\" is not the one the pass renamed in: it was moved or "
+                                       "replaced since. Nothing was renamed."),
+                               invocation.folder);
     }
     if (last.reading.state == JournalState::cutShort && !invocation.quiet && !invocation.json) {
         WriteText(err, FormatText(Tr("The pass of {1} was killed before its end: undoing the renames it had "
@@ -201,13 +245,19 @@ int RunHistoryCommand(const Invocation& invocation, const CommandStreams& stream
         ++number;
         if (invocation.json) {
             text.append("{\"number\":").append(std::to_string(number));
-            text.append(",\"started\":\"").append(UtcTime(pass.header.started)).append("\",\"command\":[");
+            text.append(",\"started\":\"").append(UtcTime(pass.header.started)).append("\",");
+            if (!pass.damaged) text.append("\"program\":\"").append(pass.header.program).append("\",");
+            text.append("\"command\":[");
             for (std::size_t i = 0; i < pass.header.command.size(); ++i) {
                 if (i > 0) text.push_back(',');
                 AppendJsonName(text, pass.header.command[i]);
             }
             text.append("],\"state\":\"");
-            text.append(pass.running ? "running" : !pass.end ? "cut_short" : pass.end->stopped ? "stopped" : "done");
+            text.append(pass.running   ? "running"
+                        : pass.damaged ? "damaged"
+                        : !pass.end    ? "cut_short"
+                        : pass.end->stopped ? "stopped"
+                                            : "done");
             text.push_back('"');
             if (pass.end) {
                 text.append(",\"renamed\":").append(std::to_string(pass.end->renamed));
@@ -217,9 +267,15 @@ int RunHistoryCommand(const Invocation& invocation, const CommandStreams& stream
             text.append(",\"journal\":");
             AppendJsonString(text, pass.path);
             text.append("}\n");
-        } else {
+        } else if (pass.damaged) {
+            // Its header, and with it the program that made it, cannot be read.
             text.append(FormatText(Tr("{1}. {2}  {3}  ({4})\n"), {std::to_string(number), LocalTime(pass.header.started),
                                                                    ShownCommand(pass.header), ShownOutcome(pass)}));
+        } else {
+            const char* program = pass.header.program == "window" ? Tr("made in the window") : Tr("made by quillmark-cli");
+            text.append(FormatText(Tr("{1}. {2}  {3}  ({4}; {5})\n"),
+                                   {std::to_string(number), LocalTime(pass.header.started), ShownCommand(pass.header),
+                                    ShownOutcome(pass), program}));
         }
     }
     if (number == 0 && !invocation.json && !invocation.quiet) {

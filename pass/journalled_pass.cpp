@@ -33,6 +33,12 @@ private:
     PassSink& m_next;
 };
 
+std::string ProgramWord(PassProgram program) { return program == PassProgram::window ? "window" : "cli"; }
+
+bool Trusted(platform::StateFolderCheck check) {
+    return check == platform::StateFolderCheck::ready || check == platform::StateFolderCheck::missing;
+}
+
 }  // namespace
 
 JournalPlace FindJournalPlace(const std::u16string& folder) {
@@ -57,6 +63,10 @@ std::vector<std::string> CommandWords(const RenameParams& params) {
 bool RunJournalled(const JournalPlace& place, const JournalHeader& header, PassSink& sink,
                    const JournalNotices& notices, const JournalledRenames& renames) {
     JournalWriter journal;
+    if (place.shelf.known()) {
+        const platform::StateFolderCheck check = place.shelf.Check(true);
+        if (!Trusted(check) && notices.stateFolderRefused) notices.stateFolderRefused(check, place.shelf.folder());
+    }
     if (place.folder.empty() || !place.shelf.Start(journal, header)) {
         if (notices.notJournalled) notices.notJournalled(place.shelf.folder());
     }
@@ -68,29 +78,48 @@ bool RunJournalled(const JournalPlace& place, const JournalHeader& header, PassS
 }
 
 bool RunJournalledPass(const JournalPlace& place, const std::u16string& folderPath, const PassNames& names,
-                       const RenameParams& params, PassProgram /*program*/, PassSink& sink,
+                       const RenameParams& params, PassProgram program, PassSink& sink,
                        const JournalNotices& notices) {
-    const JournalHeader header{MicrosecondsNow(), place.folder, CommandWords(params)};
+    const JournalHeader header{MicrosecondsNow(), place.folder, platform::LastingFolderId(folderPath),
+                               CommandWords(params), ProgramWord(program)};
     return RunJournalled(place, header, sink, notices, [&](PassSink& counting, JournalWriter& journal) {
         return RunPass(folderPath, names, params, counting, &journal);
     });
 }
 
 bool RunJournalledPass(const JournalPlace& place, const std::u16string& folderPath, const FileNameList& names,
-                       const RenameParams& params, PassProgram /*program*/, PassSink& sink,
+                       const RenameParams& params, PassProgram program, PassSink& sink,
                        const JournalNotices& notices) {
-    const JournalHeader header{MicrosecondsNow(), place.folder, CommandWords(params)};
+    const JournalHeader header{MicrosecondsNow(), place.folder, platform::LastingFolderId(folderPath),
+                               CommandWords(params), ProgramWord(program)};
     return RunJournalled(place, header, sink, notices, [&](PassSink& counting, JournalWriter& journal) {
         return RunPass(folderPath, names, params, counting, &journal);
     });
 }
 
 void OpenLastPass(const JournalPlace& place, const std::u16string& folderPath, bool hold, LastPass& last) {
+    if (place.shelf.known()) {
+        last.stateCheck = place.shelf.Check(false);
+        if (!Trusted(last.stateCheck)) {
+            last.refusal = UndoRefusal::stateFolder;
+            return;
+        }
+    }
     std::vector<KeptPass> passes = place.shelf.PassesIn(place.folder);
     if (passes.empty()) return;
     last.kept = std::move(passes.front());
     if (last.kept.running) {
         last.refusal = UndoRefusal::running;
+        return;
+    }
+    // The newest journal decides: never an older pass in its place.
+    if (last.kept.damaged) {
+        last.refusal = UndoRefusal::damaged;
+        last.damagedLine = 1;
+        return;
+    }
+    if (last.kept.laterUnjournalled) {
+        last.refusal = UndoRefusal::laterUnjournalled;
         return;
     }
     if (hold && !last.held.HoldExisting(last.kept.path)) {
@@ -112,15 +141,24 @@ void OpenLastPass(const JournalPlace& place, const std::u16string& folderPath, b
         last.damagedLine = last.reading.damagedLine;
         return;
     }
+    // Where the file system keeps its numbers, the folder's own tells whether it is
+    // the one the pass renamed in, or another that took its path since.
+    last.folderId = platform::LastingFolderId(folderPath);
+    const std::string& passFolderId = last.reading.journal.header.folderId;
+    if (!passFolderId.empty() && last.folderId != passFolderId) {
+        last.refusal = UndoRefusal::otherFolder;
+        return;
+    }
     last.refusal = UndoRefusal::none;
     last.plan = PlanUndo(folderPath, last.reading.journal);
 }
 
 bool RunJournalledUndo(const JournalPlace& place, const std::u16string& folderPath, LastPass& last,
-                       PassProgram /*program*/, PassSink& sink, const JournalNotices& notices) {
-    const JournalHeader header{MicrosecondsNow(), place.folder,
+                       PassProgram program, PassSink& sink, const JournalNotices& notices) {
+    const JournalHeader header{MicrosecondsNow(), place.folder, last.folderId,
                                {"undo", std::to_string(last.reading.journal.header.started),
-                                platform::EncodeName(last.kept.fileName)}};
+                                platform::EncodeName(last.kept.fileName)},
+                               ProgramWord(program)};
     return RunJournalled(place, header, sink, notices, [&](PassSink& counting, JournalWriter& journal) {
         return RunUndo(folderPath, std::move(last.plan), counting, &journal);
     });

@@ -12,6 +12,7 @@
 #include "pass/journal.h"
 #include "pass/pass.h"
 #include "pass/undo.h"
+#include "platform/state_files.h"
 
 namespace quillmark {
 
@@ -34,6 +35,9 @@ std::vector<std::string> CommandWords(const RenameParams& params);
 
 // What a front end hears of the journal while renames run.
 struct JournalNotices {
+    // Before the first rename: the state folder is not the user's own (check says
+    // why), so no journal is written in it.
+    std::function<void(platform::StateFolderCheck check, const std::u16string& shelfFolder)> stateFolderRefused;
     // Before the first rename: no journal could be started in shelfFolder, so the
     // pass runs, but cannot be undone.
     std::function<void(const std::u16string& shelfFolder)> notJournalled;
@@ -70,6 +74,9 @@ enum class UndoRefusal {
     busy,        // another undo of it runs
     unreadable,  // its journal cannot be read
     damaged,     // its journal is damaged (at damagedLine)
+    stateFolder,        // the state folder is not the user's own (stateCheck says why)
+    laterUnjournalled,  // a later pass in the folder ran without a journal, so this one is not the last
+    otherFolder,        // the folder at the path is not the one the pass renamed in
 };
 
 // The last pass kept for a folder, read and planned for its undo.
@@ -79,6 +86,8 @@ struct LastPass {
     JournalReading reading;  // its journal, whole or cut short
     UndoPlan plan;
     std::size_t damagedLine = 0;
+    platform::StateFolderCheck stateCheck = platform::StateFolderCheck::ready;
+    std::string folderId;  // the folder's lasting identity now, for the undo's own journal
     // Held from the reading to the end of the undo, so that two undos of one pass
     // never run at once.
     platform::HeldFile held;

@@ -17,6 +17,7 @@
 #include "quillmark_version.h"
 #include "ui/app_icon.h"
 #include "ui/control_ids.h"
+#include "ui/folder_drop.h"
 #include "ui/folder_picker.h"
 #include "ui/input_gate.h"
 #include "ui/main_dialog_layout.h"
@@ -201,6 +202,7 @@ CQuillmarkDlg::CQuillmarkDlg(ui::DialogServices services) : m_services(std::move
     SetFont(wxFont(ui::kTemplateFontPoints, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
     SetClientSize(ConvertDialogToPixels(wxSize(ui::kMainDialogWidth, ui::kMainDialogHeight)));
     CreateControls();
+    ui::AcceptDroppedFolders(*this);
     Centre();
 }
 
@@ -419,7 +421,11 @@ void CQuillmarkDlg::OnClose(wxCloseEvent& event) {
 void CQuillmarkDlg::OnBnClickedChooseFolder() {
     const std::u16string picked = m_services.pickFolder(this);
     if (picked.empty()) return;
-    m_folderPath = quillmark::FolderPathFrom(picked);
+    ChooseFolder(picked);
+}
+
+void CQuillmarkDlg::ChooseFolder(const std::u16string& folder) {
+    m_folderPath = quillmark::FolderPathFrom(folder);
     m_folderPathEdit->ChangeValue(ui::ToWx(m_folderPath));
     RefreshFileList();
 }
@@ -517,7 +523,10 @@ void CQuillmarkDlg::OnBnClickedStart() {
 
 quillmark::JournalNotices CQuillmarkDlg::PassNotices() {
     // Said once, before the first rename; the pass runs all the same.
-    return {[this](const std::u16string& shelfFolder) {
+    // A state folder that is not the user's own is also a journal that cannot be
+    // started: the box that follows says it, once.
+    return {nullptr,
+            [this](const std::u16string& shelfFolder) {
                 ShowMessage(wxString::Format(kNotJournalled, ui::ToWx(shelfFolder)), L"提示");
             },
             [this](const std::u16string& journalPath) {
@@ -578,6 +587,19 @@ void CQuillmarkDlg::OnUndoLastPass() {
             ShowMessage(wxString::Format(L"执行记录 %s 的第 %d 行已损坏，未改动任何文件。", ui::ToWx(last.kept.path),
                                          static_cast<int>(last.damagedLine)),
                         kUndoCaption);
+            return;
+        case quillmark::UndoRefusal::stateFolder:
+            ShowMessage(wxString::Format(L"存放执行记录的文件夹 %s 不是只属于当前用户的文件夹，未改动任何文件。",
+                                         ui::ToWx(place.shelf.folder())),
+                        kUndoCaption);
+            return;
+        case quillmark::UndoRefusal::laterUnjournalled:
+            ShowMessage(L"这个文件夹此后的一次执行未能写下执行记录，因此不撤销之前的执行：其中的文件可能已再次改名。"
+                        L"未改动任何文件。",
+                        kUndoCaption);
+            return;
+        case quillmark::UndoRefusal::otherFolder:
+            ShowMessage(L"这个文件夹已不是上次执行所在的文件夹：它此后被移动或替换了。未改动任何文件。", kUndoCaption);
             return;
     }
     const quillmark::JournalHeader& header = last.reading.journal.header;

@@ -63,6 +63,8 @@ public:
     void OnBnClickedModeReplace();
     void OnBnClickedModeSequence();
     void OnBnClickedChooseFolder();
+    // Chooses a folder as the picker does: the folder path, the path box and the list.
+    void ChooseFolder(const std::u16string& folder);
     void OnBnClickedAbout();
     // Takes back the last pass of the chosen folder, whichever program made it, after
     // asking; a second undo makes the pass again.
@@ -81,6 +83,7 @@ public:
     const std::u16string& folderPath() const { return m_folderPath; }
     const quillmark::FileNameList& fileNames() const { return m_fileNames; }
     quillmark::RenameMode mode() const { return m_mode; }
+    bool passRunning() const { return m_passRunning; }
 
 private:
     void CreateControls();

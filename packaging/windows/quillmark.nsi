@@ -1,6 +1,8 @@
 ; The installer of Quillmark for Windows: for the current user only, without
 ; administrator rights, into %LOCALAPPDATA%\Programs\Quillmark, with a Start-menu
-; shortcut and an entry in Apps & Features; its uninstaller removes all of it.
+; shortcut, an entry in Apps & Features and, with the window program, an item in
+; Explorer's menu of folders, of a folder's background and of drives that opens the
+; window on that folder; its uninstaller removes all of it.
 ; scripts/package-windows makes it and passes these definitions:
 ;   VERSION  the version of project(VERSION) in CMakeLists.txt, four numbers
 ;   STAGE    the folder that holds the programs to install
@@ -21,6 +23,11 @@ SetCompressor /SOLID lzma
 !define MAKER "Brightfold"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillmark"
 !define SETTINGS_KEY "Software\${MAKER}\Quillmark"
+; Explorer's item, for the current user only, under the classes of folders, of a
+; folder's empty background and of drives.
+!define CLASSES "Software\Classes"
+!define VERB "Quillmark"
+!define VERB_TEXT "用 Quillmark 批量改名"
 
 Name "Quillmark"
 OutFile "${OUTFILE}"
@@ -53,6 +60,12 @@ VIAddVersionKey /LANG=2052 "LegalCopyright" "版权所有 (C) 2026 ${MAKER}"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "SimpChinese"
 
+!macro FolderItem CLASS ARGUMENT
+  WriteRegStr HKCU "${CLASSES}\${CLASS}\shell\${VERB}" "" "${VERB_TEXT}"
+  WriteRegStr HKCU "${CLASSES}\${CLASS}\shell\${VERB}" "Icon" "$INSTDIR\quillmark.exe,0"
+  WriteRegStr HKCU "${CLASSES}\${CLASS}\shell\${VERB}\command" "" '"$INSTDIR\quillmark.exe" "${ARGUMENT}"'
+!macroend
+
 Section "Quillmark"
   SetShellVarContext current
   SetOutPath "$INSTDIR"
@@ -66,6 +79,13 @@ Section "Quillmark"
     SW_SHOWNORMAL "" "批量重命名文件夹中的文件"
 
   WriteRegStr HKCU "${SETTINGS_KEY}" "InstallDir" "$INSTDIR"
+!ifdef WINDOW
+  ; %1 is the folder or drive clicked, %V the folder whose background was clicked. A
+  ; drive comes as "C:\", whose separator before the quote the program gives back.
+  !insertmacro FolderItem "Directory" "%1"
+  !insertmacro FolderItem "Directory\Background" "%V"
+  !insertmacro FolderItem "Drive" "%1"
+!endif
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Quillmark"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${MAKER}"
@@ -90,6 +110,9 @@ Section "Uninstall"
   Delete "$INSTDIR\quillmark-cli.exe"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
+  DeleteRegKey HKCU "${CLASSES}\Directory\shell\${VERB}"
+  DeleteRegKey HKCU "${CLASSES}\Directory\Background\shell\${VERB}"
+  DeleteRegKey HKCU "${CLASSES}\Drive\shell\${VERB}"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
   DeleteRegKey HKCU "${SETTINGS_KEY}"
   DeleteRegKey /ifempty HKCU "Software\${MAKER}"
