@@ -103,6 +103,57 @@ def checked_mode(app):
     return None
 
 
+def named(app, name, kind):
+    for node in walk(app):
+        if node.get_name() == name and role(node) == kind:
+            return node
+    return None
+
+
+def listing(folder):
+    return sorted(os.listdir(folder))
+
+
+def pass_by_keys(app, folder, mode, boxes, expected):
+    """Reaches the mode group from wherever the focus is, chooses the mode with the
+    arrow keys, fills its boxes in tab order and presses Enter."""
+    for _ in range(12):
+        node = focused(app)
+        if node is not None and role(node) == "radio button":
+            break
+        key("shift+Tab")
+    order = ["批量删除", "批量插入", "批量替换", "序列命名"]
+    for _ in range(4):
+        current = checked_mode(app)
+        if current == mode:
+            break
+        key("Down" if order.index(mode) > order.index(current) else "Up")
+    check(checked_mode(app) == mode, f"the arrows never reached {mode}")
+    for name, text in boxes:
+        key("Tab")
+        expect_focus(app, name, f"{mode}: the boxes in screen order")
+        key("ctrl+a")
+        type_text(text)
+    key("Return")
+    check(wait_for(lambda: listing(folder) == expected, 10),
+          f"{mode} by keys left {listing(folder)}, not {expected}")
+
+
+def pass_by_actions(app, folder, mode, boxes, expected):
+    """The same through the accessibility interface alone: the radio's and the start
+    button's actions, and the boxes' editable text."""
+    radio = named(app, mode, "radio button")
+    radio.do_action(0)
+    check(wait_for(lambda: checked_mode(app) == mode, 3), f"the action chose {checked_mode(app)}, not {mode}")
+    for name, text in boxes:
+        box = named(app, name, "text")
+        check(wait_for(lambda: box.get_state_set().contains(Atspi.StateType.ENABLED), 3), f"{name} is disabled")
+        box.set_text_contents(text)
+    named(app, "开始执行", "push button").do_action(0)
+    check(wait_for(lambda: listing(folder) == expected, 10),
+          f"{mode} by actions left {listing(folder)}, not {expected}")
+
+
 def main():
     program = sys.argv[1]
     work = tempfile.mkdtemp(prefix="quillmark-a11y-")
@@ -118,6 +169,8 @@ def main():
     os.chmod(os.path.join(shims, "xdg-open"), 0o755)
     env = dict(os.environ, PATH=shims + os.pathsep + os.environ["PATH"])
     env.pop("NO_AT_BRIDGE", None)
+    # The accessibility bus and its registry up before the program looks for them.
+    Atspi.get_desktop(0).get_child_count()
     window = subprocess.Popen([program, folder], env=env)
     try:
         app = wait_for(lambda: find_app(window.pid), 30)
@@ -194,6 +247,18 @@ def main():
         check(renamed, f"the pass by keys left {sorted(os.listdir(folder))}, not {expected}")
         check(wait_for(lambda: any(n.get_name() == "文件列表：[ 2 个文件 ]" for n in walk(app)
                                    if role(n) != "label"), 3), "the list's name after the pass")
+
+        # A pass in each mode by key presses alone, then by accessibility actions alone.
+        pass_by_keys(app, folder, "批量替换", [("替换文字", "X"), ("替换为", "Y")], ["Ya.txt", "Yb.txt"])
+        pass_by_keys(app, folder, "批量删除", [("删除文字", "Y")], ["a.txt", "b.txt"])
+        pass_by_keys(app, folder, "序列命名", [("主体文字", "f"), ("序列起始编号", "1"), ("后缀名", "dat")],
+                     ["f1.dat", "f2.dat"])
+        pass_by_keys(app, folder, "批量插入", [("插入文字", "z"), ("插入位置", "9")], ["f1.datz", "f2.datz"])
+        pass_by_actions(app, folder, "批量替换", [("替换文字", "f"), ("替换为", "g")], ["g1.datz", "g2.datz"])
+        pass_by_actions(app, folder, "批量删除", [("删除文字", "z")], ["g1.dat", "g2.dat"])
+        pass_by_actions(app, folder, "批量插入", [("插入文字", "h"), ("插入位置", "1")], ["hg1.dat", "hg2.dat"])
+        pass_by_actions(app, folder, "序列命名", [("主体文字", "n"), ("序列起始编号", "5"), ("后缀名", "txt")],
+                        ["n5.txt", "n6.txt"])
     finally:
         window.terminate()
         try:
