@@ -69,6 +69,33 @@ struct ShelfPlace {
     int error = kExitSuccess;
 };
 
+// Says why the state folder is not to be trusted with journals; false when it is
+// (or is missing, which holds no journal to trust).
+bool StateFolderRefused(platform::StateFolderCheck check, const JournalShelf& shelf, std::FILE* err) {
+    const char* pattern = nullptr;
+    switch (check) {
+        case platform::StateFolderCheck::ready:
+        case platform::StateFolderCheck::missing: return false;
+        case platform::StateFolderCheck::link:
+            pattern = Tr("The folder for the journal of passes \"{1}\" is a link: only a folder of the user's own "
+                         "is used.");
+            break;
+        case platform::StateFolderCheck::othersOwnIt:
+            pattern = Tr("The folder for the journal of passes \"{1}\" belongs to another user: it is not used.");
+            break;
+        case platform::StateFolderCheck::othersCanChangeIt:
+            pattern = Tr("The folder for the journal of passes \"{1}\", or the folder that holds it, can be changed "
+                         "by other users: it is not used.");
+            break;
+        case platform::StateFolderCheck::notFolder:
+        case platform::StateFolderCheck::unusable:
+            pattern = Tr("Cannot use the folder for the journal of passes \"{1}\".");
+            break;
+    }
+    Warn(err, pattern, shelf.folder());
+    return true;
+}
+
 ShelfPlace FindShelf(const std::u16string& folder, std::FILE* err) {
     ShelfPlace place;
     place.shelf = JournalShelf::ForUser();
@@ -77,6 +104,8 @@ ShelfPlace FindShelf(const std::u16string& folder, std::FILE* err) {
         place.error = FolderError(err, Tr("Cannot read the folder \"{1}\"."), folder);
     } else if (!place.shelf.known()) {
         WriteText(err, ErrorLine(Tr("No folder for the journal of passes: HOME is not set.")));
+        place.error = kExitUsage;
+    } else if (StateFolderRefused(place.shelf.Check(false), place.shelf, err)) {
         place.error = kExitUsage;
     }
     place.folder = platform::EncodeName(canonical);
@@ -131,6 +160,7 @@ std::string ShownCommand(const JournalHeader& header) {
 
 std::string ShownOutcome(const KeptPass& pass) {
     if (pass.running) return Tr("still running");
+    if (pass.damaged) return Tr("damaged: it cannot be undone");
     if (!pass.end) return Tr("cut short: the pass was killed before its end");
     const std::string renamed = std::to_string(pass.end->renamed);
     const std::string failed = std::to_string(pass.end->failed);
@@ -144,6 +174,7 @@ template <typename Renames>
 bool RunJournalled(const ShelfPlace& place, const JournalHeader& header, ConsoleOutput& output, std::FILE* err,
                    Renames renames) {
     JournalWriter journal;
+    if (place.shelf.known()) StateFolderRefused(place.shelf.Check(true), place.shelf, err);
     if (place.folder.empty() || !place.shelf.Start(journal, header)) {
         Warn(err, Tr("Cannot write the journal of this pass in \"{1}\": it cannot be undone."), place.shelf.folder());
     }
@@ -171,7 +202,8 @@ bool RunJournalledPass(const Invocation& invocation, const std::u16string& folde
     ShelfPlace place;
     place.shelf = JournalShelf::ForUser();
     place.folder = platform::EncodeName(platform::CanonicalFolderPath(invocation.folder));
-    const JournalHeader header{MicrosecondsNow(), place.folder, CommandWords(invocation.params)};
+    const JournalHeader header{MicrosecondsNow(), place.folder, platform::LastingFolderId(folderPath),
+                               CommandWords(invocation.params)};
     return RunJournalled(place, header, output, err, [&](PassSink& sink, JournalWriter& journal) {
         return RunPass(folderPath, names, invocation.params, sink, &journal);
     });
@@ -212,6 +244,18 @@ int RunUndoCommand(const Invocation& invocation, const CommandStreams& streams) 
         return FolderError(err, Tr("The last pass in \"{1}\" is still running: wait for its end, then undo it."),
                            invocation.folder);
     }
+    const auto refuseDamaged = [&](std::size_t line) {
+        WriteText(err, ErrorLine(FormatText(Tr("The journal \"{1}\" is damaged at line {2}; nothing was renamed."),
+                                            {Shown(platform::EncodeName(last.path)), std::to_string(line)})));
+        return kExitUsage;
+    };
+    // The newest journal decides: never an older pass in its place.
+    if (last.damaged) return refuseDamaged(1);
+    if (last.laterUnjournalled) {
+        return FolderError(err, Tr("A later pass in \"{1}\" could not be journalled, so the pass before it is not "
+                                   "undone: its files may have been renamed again since."),
+                           invocation.folder);
+    }
     // Held until the undo ends, so that two undos of one pass never run at once.
     platform::HeldFile undone;
     if (!invocation.dryRun && !undone.HoldExisting(last.path)) {
@@ -227,11 +271,15 @@ int RunUndoCommand(const Invocation& invocation, const CommandStreams& streams) 
         reading.state = JournalState::damaged;  // its header no longer names the folder it was found for
         reading.damagedLine = 1;
     }
-    if (reading.state == JournalState::damaged) {
-        WriteText(err, ErrorLine(FormatText(Tr("The journal \"{1}\" is damaged at line {2}; nothing was renamed."),
-                                            {Shown(platform::EncodeName(last.path)),
-                                             std::to_string(reading.damagedLine)})));
-        return kExitUsage;
+    if (reading.state == JournalState::damaged) return refuseDamaged(reading.damagedLine);
+    const std::u16string folderPath = FolderPathFrom(invocation.folder);
+    // Where the file system keeps its numbers, the folder's own tells whether it is
+    // the one the pass renamed in, or another that took its path since.
+    const std::string folderId = platform::LastingFolderId(folderPath);
+    if (!reading.journal.header.folderId.empty() && folderId != reading.journal.header.folderId) {
+        return FolderError(err, Tr("The folder \"{1}\" is not the one the pass renamed in: it was moved or replaced "
+                                   "since. Nothing was renamed."),
+                           invocation.folder);
     }
     if (reading.state == JournalState::cutShort && !invocation.quiet && !invocation.json) {
         WriteText(err, FormatText(Tr("The pass of {1} was killed before its end: undoing the renames it had "
@@ -239,7 +287,6 @@ int RunUndoCommand(const Invocation& invocation, const CommandStreams& streams) 
                                   {LocalTime(reading.journal.header.started)}));
     }
 
-    const std::u16string folderPath = FolderPathFrom(invocation.folder);
     UndoPlan plan = PlanUndo(folderPath, reading.journal);
 
     ConsoleOutput output(OutputOptionsFor(invocation, streams), streams.out, err);
@@ -251,7 +298,7 @@ int RunUndoCommand(const Invocation& invocation, const CommandStreams& streams) 
         }
         completed = PreviewUndo(folderPath, snapshot, plan, output);
     } else {
-        const JournalHeader header{MicrosecondsNow(), place.folder,
+        const JournalHeader header{MicrosecondsNow(), place.folder, folderId,
                                    {"undo", std::to_string(reading.journal.header.started),
                                     platform::EncodeName(last.fileName)}};
         completed = RunJournalled(place, header, output, err, [&](PassSink& sink, JournalWriter& journal) {
@@ -276,7 +323,11 @@ int RunHistoryCommand(const Invocation& invocation, const CommandStreams& stream
                 AppendJsonName(text, pass.header.command[i]);
             }
             text.append("],\"state\":\"");
-            text.append(pass.running ? "running" : !pass.end ? "cut_short" : pass.end->stopped ? "stopped" : "done");
+            text.append(pass.running   ? "running"
+                        : pass.damaged ? "damaged"
+                        : !pass.end    ? "cut_short"
+                        : pass.end->stopped ? "stopped"
+                                            : "done");
             text.push_back('"');
             if (pass.end) {
                 text.append(",\"renamed\":").append(std::to_string(pass.end->renamed));

@@ -3,26 +3,37 @@
 // can list the passes kept.
 //
 // One file per pass, in the user's state folder, named after the time the pass
-// started. The file is text, a record per line; each line ends with the CRC-32 of
-// what comes before it on the line, in eight hex digits, so that a damaged line is
-// known as one. Fields are separated by one space; a name or a text keeps its bytes
-// exactly, with the bytes up to space, "%" and DEL written as %XX:
+// started and the folder it renamed in. The file is text, a record per line; each
+// line ends with the CRC-32 of what comes before it on the line, in eight hex digits,
+// taken on from the checksum of the line before it (the header's starts afresh), so
+// that a damaged line, and a line taken out or put in, is known. Fields are
+// separated by one space; a name or a text keeps its bytes exactly, with the bytes up
+// to space, "%" and DEL written as %XX:
 //
-//   quillmark-journal 1 <started: microseconds since 1970, UTC> <folder> <command word>... <crc>
+//   quillmark-journal 2 <started: microseconds since 1970, UTC> <program> <folder> <folder id or -> <command word>... <crc>
 //   r <file id> <old name> <new name> <crc>     (one per rename, in pass order)
-//   end <done|stopped> <renamed> <unchanged> <failed> <crc>
+//   o <first> <outcome of each record from the first on: r renamed, f failed, s not tried> <crc>
+//   end <done|stopped> <renamed> <unchanged> <failed> <crc of the line before> <crc>
 //
 // The records of a batch of renames reach the disk before the first of them is
 // made, so that a pass killed at any moment leaves a journal that covers every
-// rename it made. A record holds the number by which the file system knows the
-// file (its inode, as the folder's listing gives it; 0 where that number cannot be
-// trusted to stay the file's): no file is looked at for the journal, which would
-// cost a pass almost as much as its renames. Which renames were made, and whether a
-// file is still as the pass left it, the disk tells at the undo: see pass/undo.h.
+// rename it made; their outcomes follow with the next batch's records, in the same
+// write, so the journal of a killed pass lacks the outcomes of its last batch at
+// most. The end line's own checksum starts afresh (it names the checksum of the line
+// before it instead), so that it can be read from the end of the file alone. A record
+// holds the number by which the file system knows the file (its inode, as the
+// folder's listing gives it; 0 where that number cannot be trusted to stay the
+// file's): no file is looked at for the journal, which would cost a pass almost as
+// much as its renames. Whether a file is still as the pass left it, the disk tells at
+// the undo: see pass/undo.h.
+//
+// Journals of version 1 (no folder id, no outcomes, each line's checksum its own)
+// are still read.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,13 +45,24 @@ namespace quillmark {
 struct JournalHeader {
     std::int64_t started = 0;           // microseconds since 1970, UTC
     std::string folder;                 // the folder's full path, as platform::EncodeName gives it
+    std::string folderId;               // platform::LastingFolderId of the folder; empty when it has none
     std::vector<std::string> command;   // the mode word and its texts, or "undo" and what it undid
+    std::string program = "cli";        // the program that made the pass: one word ("cli", "window")
+};
+
+// What became of a journalled rename, as the pass wrote it down after trying it.
+enum class RecordOutcome : char {
+    unknown = 0,     // not written down: the pass was killed first (or the journal is of version 1)
+    renamed = 'r',
+    failed = 'f',
+    notTried = 's',  // the pass stopped on request before it
 };
 
 struct JournalRecord {
     std::uint64_t fileId = 0;  // 0: unknown
-    std::string oldName;
+    std::string oldName;       // both single names of the folder (platform::IsSingleName)
     std::string newName;
+    RecordOutcome outcome = RecordOutcome::unknown;
 };
 
 struct JournalEnd {
@@ -70,7 +92,9 @@ struct JournalReading {
 };
 
 // Reads a journal's text. A last line without its line end (the write a kill cut
-// off) is left out, and the journal is cut short.
+// off) is left out, and the journal is cut short. Every number is checked to lie in
+// its range, every name to be a single name, and the end line's counts against the
+// outcomes of the records: a journal that fails is damaged.
 JournalReading ParseJournal(std::string_view text);
 
 // Reads only the header line at the start of a journal; none when it is not one.
@@ -79,10 +103,30 @@ std::optional<JournalHeader> ParseJournalHeader(std::string_view start);
 // The end line, found in the last bytes of a journal; none when there is none.
 std::optional<JournalEnd> ParseJournalEnd(std::string_view tail);
 
-// Lines in the journal's form, for the writer and for tests.
-std::string JournalHeaderLine(const JournalHeader& header);
-void AppendJournalRecord(std::string& out, std::uint64_t fileId, std::string_view oldName, std::string_view newName);
-std::string JournalEndLine(const JournalEnd& end);
+// The latest start that a journal may give: far enough ahead for any clock, near
+// enough that the start in nanoseconds fits in 64 bits.
+inline constexpr std::int64_t kLatestJournalStart = std::int64_t{7'258'118'400} * 1'000'000;  // 2200-01-01
+
+// Lines in the journal's form, each sealed with its checksum taken on from the line
+// before: for the writer and for tests.
+class JournalLines {
+public:
+    void Header(const JournalHeader& header);
+    void Record(std::uint64_t fileId, std::string_view oldName, std::string_view newName);
+    void Outcomes(std::size_t first, std::string_view outcomes);
+    void End(const JournalEnd& end);
+    // The lines made since the last Take, which the next lines go on from.
+    std::string Take() { return std::exchange(m_text, std::string()); }
+    // Forgets the lines made so far, keeping the room they took, for the next ones.
+    void Clear() { m_text.clear(); }
+    const std::string& text() const { return m_text; }
+    bool empty() const { return m_text.empty(); }
+
+private:
+    void Seal(std::size_t from, bool chained);
+    std::string m_text;
+    std::uint32_t m_chain = 0;
+};
 
 // Writes the journal of one pass.
 class JournalWriter {
@@ -93,7 +137,12 @@ public:
     // Adds a rename to the next batch. Nothing reaches the disk until Commit.
     void Plan(std::uint64_t fileId, std::string_view oldName, std::string_view newName);
 
-    // Writes the batch planned so far; call before making any rename of it.
+    // What became of the next planned rename, in plan order; written with the next
+    // Commit or at Finish.
+    void Outcome(RecordOutcome outcome);
+
+    // Writes the outcomes known and the batch planned so far, in one write; call
+    // before making any rename of the batch.
     void Commit();
 
     // Writes the end line and closes the journal. A pass that renamed nothing leaves
@@ -108,7 +157,9 @@ public:
 private:
     platform::HeldFile m_file;
     std::u16string m_path;
-    std::string m_pending;
+    JournalLines m_pending;
+    std::string m_outcomes;  // those not written yet
+    std::size_t m_outcomesWritten = 0;
     bool m_writeFailed = false;
 };
 
@@ -119,6 +170,9 @@ struct KeptPass {
     JournalHeader header;
     std::optional<JournalEnd> end;
     bool running = false;  // its pass still writes it
+    bool damaged = false;  // its header cannot be read: found by its file name, which names the folder
+    bool laterUnjournalled = false;  // a later pass in the folder ran without a journal of its own
+    std::uint32_t folderKey = 0;     // of a damaged journal: the key of the folder its name gives
 };
 
 // The journals in the user's state folder.
@@ -142,7 +196,15 @@ public:
     // the newest `keep`. A journal that a pass still writes is never removed.
     void Prune(std::string_view folder, std::size_t keep, std::int64_t now) const;
 
-    // Starts the journal of a new pass.
+    // Checks the state folder, and with create makes it where it is missing.
+    platform::StateFolderCheck Check(bool create) const;
+
+    // Starts the journal of a new pass; false when the state folder cannot be trusted
+    // or the journal cannot be created. When the journal cannot be created, or its
+    // header cannot be written, what is left on the shelf keeps an undo from taking
+    // back an older pass of the folder: an empty journal whose name gives the folder,
+    // or else the newest older journal of the folder marked as followed by a pass
+    // without a journal.
     bool Start(JournalWriter& writer, const JournalHeader& header) const;
 
     // Ends the journal of a pass (JournalWriter::Finish), then makes room on the shelf.

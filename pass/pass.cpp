@@ -112,11 +112,21 @@ RenameBatches::RenameBatches(const std::u16string& folderPath, std::int32_t coun
 
 RenameBatches::~RenameBatches() = default;
 
+namespace {
+
+// Whether the journal holds a record of the rename: one that a pass is to make,
+// between two single names of the folder (the journal's reader takes no other: a
+// new name that is empty, or leads into another folder, cannot be undone).
+bool Journalled(const PlannedRename& rename) {
+    return !rename.changed && rename.oldName != rename.newName && platform::IsSingleName(rename.oldName) &&
+           platform::IsSingleName(rename.newName);
+}
+
+}  // namespace
+
 bool RenameBatches::Add(PlannedRename&& rename) {
     if (m_stopped) return false;
-    if (m_journal != nullptr && !rename.changed && rename.oldName != rename.newName) {
-        m_journal->Plan(rename.fileId, rename.oldName, rename.newName);
-    }
+    if (m_journal != nullptr && Journalled(rename)) m_journal->Plan(rename.fileId, rename.oldName, rename.newName);
     m_batch.push_back(std::move(rename));
     if (m_batch.size() >= kBatchFiles) return Flush();
     return true;
@@ -125,9 +135,11 @@ bool RenameBatches::Add(PlannedRename&& rename) {
 bool RenameBatches::Flush() {
     if (m_journal != nullptr) m_journal->Commit();
     for (PlannedRename& rename : m_batch) {
-        if (StopRequested()) {
+        if (m_stopped || StopRequested()) {
+            // The records of the renames left are written down as never tried.
             m_stopped = true;
-            break;
+            if (m_journal != nullptr && Journalled(rename)) m_journal->Outcome(RecordOutcome::notTried);
+            continue;
         }
         const std::int32_t place = m_place++;
         if (rename.oldText.empty()) rename.oldText = platform::DecodeName(rename.oldName);
@@ -143,6 +155,9 @@ bool RenameBatches::Flush() {
         if (rename.newText.empty()) rename.newText = platform::DecodeName(rename.newName);
         m_newPath.append(rename.newText);
         RenameFile(*m_renamer, m_oldPath, m_newPath, place + 1, m_count, m_renamer->report);
+        if (m_journal != nullptr && Journalled(rename)) {
+            m_journal->Outcome(m_renamer->last.ok() ? RecordOutcome::renamed : RecordOutcome::failed);
+        }
         if (m_renamer->last.ok()) {
             const bool same = rename.newName == rename.oldName;
             ++(same ? m_unchanged : m_renamed);

@@ -1,5 +1,6 @@
 #include "pass/undo.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "pass/interruption.h"
@@ -16,7 +17,8 @@ UndoPlan PlanUndo(const std::u16string& folderPath, const Journal& journal) {
     // of change does not lie between then and now. A time after now is no write of
     // ours to judge: cameras with a wrong clock, and FAT disks read in another time
     // zone, give files such times, and they are not to be refused for it.
-    const std::int64_t passStarted = journal.header.started * 1000;
+    // In the range that ParseJournal allows, the start fits in nanoseconds.
+    const std::int64_t passStarted = std::clamp<std::int64_t>(journal.header.started, 0, kLatestJournalStart) * 1000;
     const std::int64_t now = MicrosecondsNow() * 1000;
     auto asLeft = [passStarted, now](const platform::FileStamp& stamp, std::uint64_t fileId) {
         const bool writtenSince = stamp.modified > passStarted && stamp.modified <= now;
@@ -26,9 +28,17 @@ UndoPlan PlanUndo(const std::u16string& folderPath, const Journal& journal) {
     // holds now is another rename's file. Kept in one letter case, since a folder
     // that ignores case finds that file under any spelling of its name.
     std::unordered_set<std::string> vacated;
+    // The undo journals its renames as the pass does: the file's number only where
+    // the file system keeps its numbers across mounts, so that its own undo (a redo)
+    // judges the files by the same rule.
+    const bool numbersLast = platform::FileNumbersLast(folderPath);
     std::u16string givenPath = folderPath;
     std::u16string oldPath = folderPath;
     for (auto record = journal.records.rbegin(); record != journal.records.rend(); ++record) {
+        // A rename that the journal says failed, or was never tried, was none of the
+        // pass's doing, whatever the names hold now.
+        if (record->outcome == RecordOutcome::failed || record->outcome == RecordOutcome::notTried) continue;
+        if (!platform::IsSingleName(record->oldName) || !platform::IsSingleName(record->newName)) continue;
         givenPath.resize(folderPath.size());
         givenPath.append(platform::DecodeName(record->newName));
         oldPath.resize(folderPath.size());
@@ -39,8 +49,10 @@ UndoPlan PlanUndo(const std::u16string& folderPath, const Journal& journal) {
         // new name can tell.
         // Where the journal knows the file's number, the number alone tells: an edit
         // to a file that the pass never renamed is none of the undo's business.
+        // Where the journal says the rename was made, the file left its old name.
         const bool caseOnly = platform::SameNameButForLetterCase(record->oldName, record->newName);
-        if (!caseOnly && !vacated.contains(platform::NameKeyIgnoringCase(record->oldName))) {
+        if (record->outcome == RecordOutcome::unknown && !caseOnly &&
+            !vacated.contains(platform::NameKeyIgnoringCase(record->oldName))) {
             const platform::FileStamp old = platform::ReadFileStamp(oldPath);
             if (record->fileId != 0 ? old.found && old.id == record->fileId : asLeft(old, 0)) continue;
         }
@@ -49,7 +61,7 @@ UndoPlan PlanUndo(const std::u16string& folderPath, const Journal& journal) {
         rename.newName = record->oldName;
         const platform::FileStamp now = platform::ReadFileStamp(givenPath);
         if (asLeft(now, record->fileId)) {
-            rename.fileId = now.id;
+            rename.fileId = numbersLast ? now.id : 0;
             vacated.insert(platform::NameKeyIgnoringCase(record->newName));
         } else {
             rename.changed = true;

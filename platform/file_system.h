@@ -27,6 +27,12 @@ inline constexpr std::u16string_view kFolderSeparator = u"/";
 std::u16string DecodeName(std::string_view bytes);
 std::string EncodeName(std::u16string_view name);
 
+// Whether the bytes are one name of a folder, as read from outside (a journal, a
+// record): not empty, not "." or "..", and without the separator or a zero byte
+// (on Windows neither separator, nor ':', which names a stream). Such a name joined
+// to a folder path can lead nowhere else than into that folder.
+bool IsSingleName(std::string_view bytes);
+
 // Receives one directory entry: its name and whether it is a directory (a link to a
 // directory counts as one). Return value of the search: false when the folder could
 // not be opened at all.

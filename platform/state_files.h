@@ -40,9 +40,22 @@ bool FileNumbersLast(std::u16string_view folderPath);
 // the system names no such place. Without a separator at the end.
 std::u16string ProgramStateFolder();
 
-// Makes the folder and those above it that are missing, readable by the user alone
-// where the system has such rights; true when it exists afterwards.
-bool MakeFolders(const std::u16string& path);
+// Whether the state folder can be trusted with the user's journals: it must be the
+// user's own, reached without following a link at its last name, and no one else may
+// change it or the folder that holds it (on POSIX: owned by the user, mode 0700, in a
+// folder owned by the user or root that others cannot write to, or that is sticky;
+// on Windows: no reparse point). A folder of the user's own that others could read
+// is made 0700.
+enum class StateFolderCheck { ready, missing, notFolder, link, othersOwnIt, othersCanChangeIt, unusable };
+
+// Checks the state folder; with create, makes it first where it is missing, and the
+// folders above it, readable by the user alone.
+StateFolderCheck CheckStateFolder(const std::u16string& path, bool create);
+
+// The folder's identity for good, as text, where its file system keeps its numbers
+// (see FileNumbersLast): the file system's own id and the folder's number; empty
+// where there is none that lasts.
+std::string LastingFolderId(std::u16string_view folderPath);
 
 // The folder's one full path: absolute, with links and "." and ".." resolved, so
 // that two spellings of a folder give the same text. Empty when it cannot be read.

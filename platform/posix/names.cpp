@@ -167,4 +167,8 @@ std::string EncodeName(std::u16string_view name) {
     return out;
 }
 
+bool IsSingleName(std::string_view bytes) {
+    return !bytes.empty() && bytes != "." && bytes != ".." && bytes.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
 }  // namespace quillmark::platform

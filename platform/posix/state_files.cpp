@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 
@@ -64,16 +66,86 @@ std::u16string ProgramStateFolder() {
     return DecodeName(folder + "/.local/state/quillmark");
 }
 
-bool MakeFolders(const std::u16string& path) {
-    const std::string native = Native(path);
+namespace {
+
+// Makes the folder and those above it that are missing, readable by the user alone;
+// true when it is a folder afterwards (following links: the user may keep the
+// folders above the state folder anywhere).
+bool MakeFolders(const std::string& native) {
     struct stat info {};
     if (::stat(native.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
     const std::size_t slash = native.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !MakeFolders(DecodeName(native.substr(0, slash)))) return false;
+    if (slash != std::string::npos && slash > 0 && !MakeFolders(native.substr(0, slash))) return false;
     if (::mkdir(native.c_str(), 0700) == 0 || errno == EEXIST) {
         return ::stat(native.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
     }
     return false;
+}
+
+}  // namespace
+
+StateFolderCheck CheckStateFolder(const std::u16string& path, bool create) {
+    const std::string native = Native(path);
+    const std::size_t slash = native.find_last_of('/');
+    if (slash == std::string::npos || slash + 1 == native.size()) return StateFolderCheck::unusable;
+    const std::string parent = slash == 0 ? "/" : native.substr(0, slash);
+    const std::string name = native.substr(slash + 1);
+    if (create && !MakeFolders(parent)) return StateFolderCheck::unusable;
+    const int parentFd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parentFd < 0) return errno == ENOENT ? StateFolderCheck::missing : StateFolderCheck::unusable;
+    const uid_t user = ::geteuid();
+    struct stat info {};
+    // Whoever may rename entries of the folder above could put another folder, or a
+    // link, in the state folder's place after it was checked.
+    if (::fstat(parentFd, &info) != 0 || (info.st_uid != user && info.st_uid != 0) ||
+        ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (info.st_mode & S_ISVTX) == 0)) {
+        ::close(parentFd);
+        return StateFolderCheck::othersCanChangeIt;
+    }
+    int fd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT && create && (::mkdirat(parentFd, name.c_str(), 0700) == 0 || errno == EEXIST)) {
+        fd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    const int openError = errno;
+    ::close(parentFd);
+    if (fd < 0) {
+        if (openError == ENOENT) return StateFolderCheck::missing;
+        if (openError == ELOOP) return StateFolderCheck::link;
+        if (openError == ENOTDIR) {
+            // O_NOFOLLOW on a link to a folder gives ENOTDIR with O_DIRECTORY on some kernels.
+            struct stat entry {};
+            const bool link = ::lstat(native.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode);
+            return link ? StateFolderCheck::link : StateFolderCheck::notFolder;
+        }
+        return StateFolderCheck::unusable;
+    }
+    StateFolderCheck result = StateFolderCheck::ready;
+    if (::fstat(fd, &info) != 0) {
+        result = StateFolderCheck::unusable;
+    } else if (info.st_uid != user) {
+        result = StateFolderCheck::othersOwnIt;
+    } else if ((info.st_mode & 07077) != 0 && ::fchmod(fd, 0700) != 0) {
+        result = StateFolderCheck::othersCanChangeIt;
+    }
+    ::close(fd);
+    return result;
+}
+
+std::string LastingFolderId(std::u16string_view folderPath) {
+    if (!FileNumbersLast(folderPath)) return {};
+    const std::string native = Native(folderPath);
+    struct statfs volume {};
+    struct stat info {};
+    if (::statfs(native.c_str(), &volume) != 0 || ::stat(native.c_str(), &info) != 0) return {};
+    // The file system's id (made from its UUID by ext4, xfs and btrfs), not the
+    // device's number, which a disk plugged in again may not get back.
+    unsigned int fsid[2];
+    static_assert(sizeof fsid == sizeof volume.f_fsid);
+    std::memcpy(fsid, &volume.f_fsid, sizeof fsid);
+    if (fsid[0] == 0 && fsid[1] == 0) return {};
+    char text[64];
+    std::snprintf(text, sizeof text, "%08x%08x:%llu", fsid[0], fsid[1], static_cast<unsigned long long>(info.st_ino));
+    return text;
 }
 
 std::u16string CanonicalFolderPath(std::u16string_view folder) {

@@ -61,4 +61,9 @@ std::u16string DecodeName(std::string_view bytes) {
     return out;
 }
 
+bool IsSingleName(std::string_view bytes) {
+    return !bytes.empty() && bytes != "." && bytes != ".." &&
+           bytes.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
+}
+
 }  // namespace quillmark::platform

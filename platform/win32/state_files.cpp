@@ -67,6 +67,8 @@ std::u16string ProgramStateFolder() {
     return result + u"Quillmark";
 }
 
+namespace {
+
 bool MakeFolders(const std::u16string& path) {
     const std::wstring wide = Wide(path);
     DWORD attributes = GetFileAttributesW(wide.c_str());
@@ -78,6 +80,35 @@ bool MakeFolders(const std::u16string& path) {
     attributes = GetFileAttributesW(wide.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
+
+}  // namespace
+
+// The folder is in the user's own profile (its local application data), whose rights
+// are the user's; what is checked here is that no reparse point (a junction or a
+// link, which another program could plant) leads the journals elsewhere.
+StateFolderCheck CheckStateFolder(const std::u16string& path, bool create) {
+    const std::size_t separator = path.find_last_of(u"\\/");
+    if (separator == std::u16string::npos || separator + 1 == path.size()) return StateFolderCheck::unusable;
+    if (create && !MakeFolders(path.substr(0, separator))) return StateFolderCheck::unusable;
+    const std::wstring wide = Wide(path);
+    DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES && create) {
+        if (!CreateDirectoryW(wide.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+            return StateFolderCheck::unusable;
+        }
+        attributes = GetFileAttributesW(wide.c_str());
+    }
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? StateFolderCheck::missing
+                                                                               : StateFolderCheck::unusable;
+    }
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return StateFolderCheck::link;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return StateFolderCheck::notFolder;
+    return StateFolderCheck::ready;
+}
+
+std::string LastingFolderId(std::u16string_view) { return {}; }
 
 std::u16string CanonicalFolderPath(std::u16string_view folder) {
     HANDLE handle = CreateFileW(Wide(folder).c_str(), FILE_READ_ATTRIBUTES,

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -465,6 +467,165 @@ TEST_F(QuillmarkCliJournal, TwoUndosAtOnceNeverBothTakeThePassBack) {
     const char16_t letter = first.status == 2 || second.status == 2 ? u'a' : u'b';
     for (const auto& name : names) ASSERT_EQ(name[0], letter);
     for (const auto& journal : Journals()) EXPECT_EQ(ParseJournal(ReadAll(journal)).state, JournalState::whole);
+}
+
+// The journal tells which renames the pass made: one that failed is never taken
+// back, whatever its names hold by the undo, and a line taken out of the journal
+// is known.
+TEST_F(QuillmarkCliJournal, OnlyTheRenamesThePassMadeAreTakenBackAndALineTakenOutIsKnown) {
+    TempFolder folder;
+    AddFiles(folder, {"a1", "b1", "b2"});
+    ASSERT_EQ(RunCli({"replace", "1", "2", Dir(folder)}).status, 1);  // b1 meets b2
+    std::filesystem::remove(folder.path() / "b1");                    // moved away since
+    Outcome undo = RunCli({"undo", Dir(folder)});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(undo.out, "a2 -> a1\n");
+    EXPECT_EQ(Entries(folder), (std::vector<std::string>{"a1", "b2"}));
+    EXPECT_EQ(folder.Read(u"b2"), "b2");
+
+    // The redo's journal, with the record of its one rename taken out.
+    ASSERT_EQ(RunCli({"undo", Dir(folder)}).status, 0);
+    ASSERT_EQ(RunCli({"undo", Dir(folder)}).status, 0);  // the redo undone: a1 again
+    const std::filesystem::path redo = Journals().back();
+    std::string text = ReadAll(redo);
+    const std::size_t record = text.find("\nr ") + 1;
+    text.erase(record, text.find('\n', record) + 1 - record);
+    std::ofstream(redo, std::ios::binary | std::ios::trunc) << text;
+    Outcome damaged = RunCli({"undo", Dir(folder)});
+    EXPECT_EQ(damaged.status, 2);
+    EXPECT_NE(damaged.err.find("第 2 行"), std::string::npos) << damaged.err;
+    EXPECT_EQ(Entries(folder), (std::vector<std::string>{"a1", "b2"}));
+
+    // A rename to an empty name is none that can be undone, and the journal keeps
+    // no record of it: the rest of the pass is undone all the same.
+    TempFolder other;
+    AddFiles(other, {"x", "ax"});
+    ASSERT_EQ(RunCli({"delete", "x", Dir(other)}).status, 1);
+    Outcome undoOther = RunCli({"undo", Dir(other)});
+    EXPECT_EQ(undoOther.status, 0) << undoOther.err;
+    EXPECT_EQ(Entries(other), (std::vector<std::string>{"ax", "x"}));
+}
+
+// The newest journal decides: one that cannot be read, or that says a later pass ran
+// without a journal, stops the undo; an older pass is never taken back in its place.
+TEST_F(QuillmarkCliJournal, ADamagedNewestJournalStopsTheUndo) {
+    TempFolder folder;
+    AddFiles(folder, {"a1"});
+    ASSERT_EQ(RunCli({"replace", "a", "b", Dir(folder)}).status, 0);
+    ASSERT_EQ(RunCli({"replace", "b", "c", Dir(folder)}).status, 0);
+    const std::filesystem::path newest = Journals().back();
+    const std::string whole = ReadAll(newest);
+    struct Case {
+        const char* label;
+        std::string text;  // of the newest journal
+    };
+    const Case cases[] = {
+        {"a damaged first line", "x" + whole.substr(1)},
+        {"no header: the disk was full", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::ofstream(newest, std::ios::binary | std::ios::trunc) << c.text;
+        Outcome undo = RunCli({"undo", Dir(folder)});
+        EXPECT_EQ(undo.status, 2);
+        EXPECT_NE(undo.err.find(newest.filename().string()), std::string::npos) << undo.err;
+        EXPECT_EQ(Entries(folder), std::vector<std::string>{"c1"});
+        EXPECT_NE(RunCli({"history", "--json", Dir(folder)}).out.find("\"state\":\"damaged\""), std::string::npos);
+    }
+    // A pass that could not start its journal marks the newest one of the folder.
+    std::ofstream(newest, std::ios::binary | std::ios::trunc) << whole;
+    std::filesystem::path marked = newest;
+    marked.replace_filename(newest.stem().string() + "-later-unjournalled.journal");
+    std::filesystem::rename(newest, marked);
+    Outcome undo = RunCli({"undo", Dir(folder)});
+    EXPECT_EQ(undo.status, 2);
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{"c1"});
+}
+
+// A folder that took the pass's folder's path is not the pass's folder, even where it
+// holds the very files the pass renamed.
+TEST_F(QuillmarkCliJournal, AnotherFolderAtThePathIsNotUndone) {
+    TempFolder parent;
+    const std::filesystem::path dir = parent.path() / "photos";
+    std::filesystem::create_directory(dir);
+    std::ofstream(dir / "a1") << "1";
+    ASSERT_EQ(RunCli({"replace", "a", "b", dir.string()}).status, 0);
+    std::filesystem::create_directory(parent.path() / "other");
+    std::filesystem::rename(dir / "b1", parent.path() / "other" / "b1");
+    std::filesystem::rename(dir, parent.path() / "photos.old");
+    std::filesystem::rename(parent.path() / "other", dir);
+    Outcome undo = RunCli({"undo", dir.string()});
+    EXPECT_EQ(undo.status, 2);
+    EXPECT_NE(undo.err.find(dir.string()), std::string::npos) << undo.err;
+    EXPECT_TRUE(std::filesystem::exists(dir / "b1"));
+}
+
+// The state folder must be the user's own: else journals are neither written nor
+// read there, and a journal's names never lead out of the folder renamed in.
+TEST_F(QuillmarkCliJournal, AStateFolderThatIsNotTheUsersOwnIsRefused) {
+    TempFolder folder;
+    AddFiles(folder, {"a1"});
+    const std::filesystem::path shelf = state.path() / "quillmark";
+    TempFolder elsewhere;
+    struct Case {
+        const char* label;
+        std::function<void()> make;
+        std::string errorHas;
+    };
+    const Case cases[] = {
+        {"a link", [&] { std::filesystem::create_directory_symlink(elsewhere.path(), shelf); }, "链接"},
+        {"another user's",
+         [&] {
+             std::filesystem::create_directory(shelf);
+             ASSERT_EQ(chown(shelf.c_str(), 65534, 65534), 0);
+         },
+         "属于其他用户"},
+        {"in a folder that others can change",
+         [&] {
+             std::filesystem::create_directory(shelf);
+             chmod(shelf.c_str(), 0700);
+             chmod(state.path().c_str(), 0777);
+         },
+         "可被其他用户改动"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (geteuid() != 0 && std::string(c.label) == "another user's") continue;  // only root can give a folder away
+        c.make();
+        Outcome pass = RunCli({"replace", "a", "b", Dir(folder)});
+        EXPECT_EQ(pass.status, 0);
+        EXPECT_NE(pass.err.find(c.errorHas), std::string::npos) << pass.err;
+        EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+        Outcome undo = RunCli({"undo", Dir(folder)});
+        EXPECT_EQ(undo.status, 2);
+        EXPECT_NE(undo.err.find(c.errorHas), std::string::npos) << undo.err;
+        EXPECT_EQ(Entries(folder), std::vector<std::string>{"b1"});
+        chmod(state.path().c_str(), 0700);
+        std::filesystem::remove_all(shelf);
+        std::filesystem::rename(folder.path() / "b1", folder.path() / "a1");
+    }
+
+    // A folder of the user's own that others could read is made theirs alone.
+    std::filesystem::create_directory(shelf);
+    chmod(shelf.c_str(), 0777);
+    ASSERT_EQ(RunCli({"replace", "a", "b", Dir(folder)}).status, 0);
+    EXPECT_EQ(std::filesystem::status(shelf).permissions(), std::filesystem::perms::owner_all);
+
+    // A journal planted there (before the folder was checked, say) whose names lead
+    // out of the folder is damaged: nothing moves.
+    TempFolder victim;
+    victim.AddFile(u"keep", "mine");
+    JournalLines lines;
+    JournalReading own = ParseJournal(ReadAll(Journals().back()));
+    lines.Header(own.journal.header);
+    lines.Record(0, "../" + victim.path().filename().string() + "/keep", "b1");
+    lines.Outcomes(0, "r");
+    lines.End({false, 1, 0, 0});
+    std::ofstream(Journals().back(), std::ios::binary | std::ios::trunc) << lines.Take();
+    Outcome undo = RunCli({"undo", Dir(folder)});
+    EXPECT_EQ(undo.status, 2);
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{"b1"});
+    EXPECT_EQ(victim.Read(u"keep"), "mine");
 }
 
 }  // namespace

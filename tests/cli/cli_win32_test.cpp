@@ -377,5 +377,38 @@ TEST(QuillmarkCliExe, AnUndoPutsNamesBackAndLeavesAFileWrittenToSince) {
     EXPECT_NE(history.out.find("\\\\Quillmark\\\\"), std::string::npos) << history.out;
 }
 
+// Only the renames that the pass made are undone, and the newest journal decides: a
+// damaged one stops the undo, and no older pass is taken back in its place.
+TEST(QuillmarkCliExe, OnlyTheRenamesMadeAreUndoneAndADamagedNewestJournalStopsTheUndo) {
+    TempFolder folder;
+    AddFiles(folder, {"a1", "b1", "b2"});
+    ASSERT_EQ(RunCli({"replace", "1", "2", Dir(folder)}).status, 1u);  // b1 meets b2
+    std::filesystem::remove(folder.path() / "b1");                     // moved away since
+    Outcome undo = RunCli({"undo", Dir(folder)});
+    EXPECT_EQ(undo.status, 0u) << undo.err;
+    EXPECT_EQ(Entries(folder), (std::vector<std::string>{"a1", "b2"}));
+
+    // The newest journal (the undo's), with its first line damaged.
+    Outcome history = RunCli({"history", "--json", Dir(folder)});
+    const std::size_t at = history.out.find("\"journal\":\"");
+    ASSERT_NE(at, std::string::npos) << history.out;
+    std::string escaped = history.out.substr(at + 11, history.out.find('"', at + 11) - at - 11);
+    std::string path;
+    for (std::size_t i = 0; i < escaped.size(); ++i) path.push_back(escaped[i] == '\\' ? escaped[++i] : escaped[i]);
+    const std::filesystem::path journal = testing::NativePath(platform::DecodeName(path));
+    std::string text;
+    {
+        std::ifstream in(journal, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_FALSE(text.empty()) << path;
+    text[0] = 'x';
+    std::ofstream(journal, std::ios::binary | std::ios::trunc) << text;
+    Outcome refused = RunCli({"undo", Dir(folder)});
+    EXPECT_EQ(refused.status, 2u);
+    EXPECT_NE(refused.err.find("第 1 行"), std::string::npos) << refused.err;
+    EXPECT_EQ(Entries(folder), (std::vector<std::string>{"a1", "b2"}));
+}
+
 }  // namespace
 }  // namespace quillmark::cli
