@@ -1,11 +1,13 @@
 // Names through the system's accessibility annotations: the standard accessible
 // object of each control answers with the name and description set here, which
 // screen readers read in place of guessing from the window order.
-#include <windows.h>
+#include "ui/accessibility.h"
+
+// The toolkit's way in to the system headers first, then the annotation service's.
+#include <wx/msw/wrapwin.h>
+
 #include <initguid.h>
 #include <oleacc.h>
-
-#include "ui/accessibility.h"
 
 namespace quillmark::ui {
 namespace {
