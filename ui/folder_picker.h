@@ -7,9 +7,16 @@
 
 namespace quillmark::ui {
 
-// Shows the picker modally over owner, with no title of the program's own and no
-// starting folder; the chosen folder's full file-system path, or empty when the
-// user cancelled or chose something that is not a folder on disk.
+// Shows the picker modally over owner, with no title of the program's own (the
+// system's words for choosing a folder) and no starting folder; the chosen
+// folder's full file-system path, or empty when the user cancelled or chose
+// something that is not a folder on disk.
 std::u16string PickFolder(wxWindow* owner);
+
+#if !defined(_WIN32)
+// The picker's title: the system's words for choosing a folder, in the user's
+// language where the system has them.
+wxString FolderPickerTitle();
+#endif
 
 }  // namespace quillmark::ui

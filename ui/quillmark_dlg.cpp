@@ -15,6 +15,7 @@
 #include "platform/shell.h"
 #include "platform/state_files.h"
 #include "quillmark_version.h"
+#include "ui/accessibility.h"
 #include "ui/app_icon.h"
 #include "ui/control_ids.h"
 #include "ui/folder_drop.h"
@@ -254,8 +255,14 @@ void CQuillmarkDlg::CreateControls() {
                 break;
         }
         if (control.style & ui::kDisabled) window->Disable();
-        if (!(control.style & ui::kTabStop)) window->DisableFocusFromKeyboard();
+        // The radios are one tab stop, the checked one, unlike the template, so that
+        // a keyboard reaches the mode (see ui/accessibility.h).
+        if (!(control.style & ui::kTabStop) && control.kind != ui::ControlKind::radioButton) {
+            window->DisableFocusFromKeyboard();
+        }
     }
+    ui::ArrangeTabOrder(*this);
+    ui::MakeAccessible(*this);
 
     auto edit = [this](int id) { return static_cast<wxTextCtrl*>(FindWindow(id)); };
     m_folderPathEdit = edit(IDC_FOLDER_PATH);
@@ -434,6 +441,7 @@ void CQuillmarkDlg::RefreshFileList() {
     const std::int32_t count = quillmark::ListFolderFiles(m_folderPath, m_fileNames);
     m_fileList->ShowNames(m_fileNames);
     FindWindow(IDC_FILE_LIST_LABEL)->SetLabel(wxString::Format(L"文件列表：[ %d 个文件 ]", count));
+    ui::NameFileList(*this);
     UpdateUndoCommand();
     UpdatePreview();
 }

@@ -1,6 +1,15 @@
 #include <wx/dirdlg.h>
+#include <wx/uilocale.h>
+
+#include <algorithm>
+#include <cctype>
 
 #include "tests/ui/ui_test_support.h"
+#include "ui/folder_picker.h"
+
+#if !defined(_WIN32)
+#include <gtk/gtk.h>
+#endif
 
 namespace quillmark::testing {
 namespace {
@@ -94,15 +103,26 @@ TEST_F(FolderChoice, ANameThatIsNotValidTextIsShownAndKept) {
 class ExpectPicker : public wxExpectModalBase<wxDirDialog> {
 protected:
     int OnInvoked(wxDirDialog* picker) const override {
-        // No title of the program's own: the toolkit's prompt, in the user's language
-        // where its translations are installed.
-        EXPECT_EQ(Utf8(picker->GetMessage()), Utf8(wxGetTranslation(wxDirSelectorPromptStr)));
+        // No title of the program's own: the system's words for choosing a folder,
+        // in the session's language where the system has them.
+        // The title as the window system shows it.
+        const gchar* shown = gtk_window_get_title(GTK_WINDOW(picker->m_widget));
+        const std::string title = shown != nullptr ? shown : "";
+        EXPECT_EQ(Utf8(picker->GetMessage()), title);
+        EXPECT_EQ(title, Utf8(ui::FolderPickerTitle()));
+        EXPECT_FALSE(title.empty());
+        if (wxUILocale::GetCurrent().GetName().StartsWith("zh")) {
+            // A Chinese session gets a Chinese title, not the English prompt.
+            EXPECT_EQ(std::count_if(title.begin(), title.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }), 0)
+                << title;
+            EXPECT_NE(title.find("选择"), std::string::npos) << title;
+        }
         EXPECT_TRUE(picker->GetPath().empty()) << "no starting folder";
         return wxID_CANCEL;
     }
 };
 
-TEST(FolderPicker, HasNoTitleOfOursAndACancelGivesNothing) {
+TEST(FolderPicker, HasTheSystemsTitleAndACancelGivesNothing) {
     wxTEST_DIALOG(EXPECT_TRUE(ui::DefaultDialogServices().pickFolder(nullptr).empty()), ExpectPicker());
 }
 #endif

@@ -1,6 +1,9 @@
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "tests/ui/ui_test_support.h"
 #include "ui/main_dialog_layout.h"
@@ -15,12 +18,24 @@ TEST_F(MainWindow, HasEveryControlOfTheTemplateInPlace) {
     EXPECT_EQ(m_dialog->GetClientSize(), m_dialog->ConvertDialogToPixels(wxSize(391, 294)));
     EXPECT_EQ(m_dialog->GetBackgroundColour(), wxColour(10, 150, 200));
 
+    // Creation order is the template order, which is also the tab order, but for
+    // the mode boxes: they follow the radios in screen order, row by row and left to right.
+    std::vector<const ui::ControlTemplate*> expected, modeBoxes;
+    for (const ui::ControlTemplate& control : ui::kMainDialogControls) {
+        const bool modeBox = control.kind == ui::ControlKind::edit && control.id != IDC_FOLDER_PATH;
+        (modeBox ? modeBoxes : expected).push_back(&control);
+    }
+    std::sort(modeBoxes.begin(), modeBoxes.end(),
+              [](auto* a, auto* b) { return std::pair(a->y / 8, a->x) < std::pair(b->y / 8, b->x); });
+    auto lastRadio = std::find_if(expected.begin(), expected.end(), [](auto* c) { return c->id == IDC_MODE_SEQUENCE; });
+    ASSERT_NE(lastRadio, expected.end());
+    expected.insert(lastRadio + 1, modeBoxes.begin(), modeBoxes.end());
+
     const wxWindowList& children = m_dialog->GetChildren();
-    ASSERT_EQ(children.size(), ui::kMainDialogControls.size());
+    ASSERT_EQ(children.size(), expected.size());
     std::size_t index = 0;
     for (const wxWindow* child : children) {
-        // Creation order is the template order, which is also the tab order.
-        const ui::ControlTemplate& control = ui::kMainDialogControls[index++];
+        const ui::ControlTemplate& control = *expected[index++];
         SCOPED_TRACE(wxString(control.text).utf8_string() + " #" + std::to_string(index));
         EXPECT_EQ(child->GetId(), control.id == IDC_STATIC ? child->GetId() : control.id);
         if (control.kind != ui::ControlKind::edit && control.kind != ui::ControlKind::listBox) {
@@ -52,7 +67,8 @@ TEST_F(MainWindow, StartsInDeleteModeWithOnlyItsInputEnabled) {
     EXPECT_TRUE(ListRows().empty());
     EXPECT_TRUE(m_dialog->folderPath().empty());
     for (int id : {IDC_MODE_DELETE, IDC_MODE_INSERT, IDC_MODE_REPLACE, IDC_MODE_SEQUENCE}) {
-        EXPECT_FALSE(Control(id)->CanAcceptFocusFromKeyboard()) << "radio buttons are not tab stops";
+        // Unlike the template's: the group is one tab stop, its checked radio.
+        EXPECT_TRUE(Control(id)->CanAcceptFocusFromKeyboard()) << id;
     }
 }
 
@@ -114,21 +130,21 @@ TEST_F(MainWindow, EnterPressesStartAndNeverCloses) {
     EXPECT_TRUE(m_opened.empty());
 }
 
-TEST_F(MainWindow, TabWalksTheEnabledControlsInTemplateOrder) {
+TEST_F(MainWindow, TabWalksTheEnabledControlsWithOneStopForTheModes) {
     ChooseMode(IDC_MODE_SEQUENCE);
     FocusForTyping(Control(IDOK));
     std::vector<int> order{FocusId()};
     wxUIActionSimulator simulator;
-    for (int step = 0; step < 7; ++step) {
+    for (int step = 0; step < 8; ++step) {
         const int before = FocusId();
         simulator.Char(WXK_TAB);
         PumpUntil([before] { return FocusId() != before; });
         order.push_back(FocusId());
     }
-    // The folder box is disabled and the radio buttons are no tab stops; the
-    // Sequence inputs come in template order, the extension box after the list.
-    EXPECT_EQ(order, (std::vector<int>{IDOK, IDC_CHOOSE_FOLDER, IDC_SEQ_BASE_TEXT, IDC_SEQ_START_NUMBER, IDC_FILE_LIST,
-                                       IDC_SEQ_EXTENSION, IDC_ABOUT_BUTTON, IDOK}));
+    // The folder box is disabled; the mode group is one stop, the checked radio;
+    // the Sequence inputs come in screen order, the extension box before the list.
+    EXPECT_EQ(order, (std::vector<int>{IDOK, IDC_CHOOSE_FOLDER, IDC_MODE_SEQUENCE, IDC_SEQ_BASE_TEXT, IDC_SEQ_START_NUMBER,
+                                       IDC_SEQ_EXTENSION, IDC_FILE_LIST, IDC_ABOUT_BUTTON, IDOK}));
 }
 
 TEST_F(MainWindow, ARealEnterKeyPressesStartOnce) {

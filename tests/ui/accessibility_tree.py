@@ -1,0 +1,277 @@
+#!/usr/bin/env python3
+"""Reads the window as a screen reader does, over AT-SPI, and drives it with key
+presses alone: every input has a name, the mode radios are tied to their group,
+Tab and the arrow keys reach each mode and its boxes in screen order, and a pass
+run from the keyboard renames the files on disk.
+
+Usage: accessibility_tree.py PROGRAM (run under a session bus and a display)."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("FAIL:", message, file=sys.stderr)
+
+
+def wait_for(what, seconds=15):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        value = what()
+        if value:
+            return value
+        time.sleep(0.1)
+    return None
+
+
+def find_app(pid):
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        if app is not None and app.get_process_id() == pid:
+            return app
+    return None
+
+
+def walk(node):
+    yield node
+    for i in range(node.get_child_count()):
+        child = node.get_child_at_index(i)
+        if child is not None:
+            yield from walk(child)
+
+
+def role(node):
+    return node.get_role_name()
+
+
+def relation_targets(node, kind):
+    targets = []
+    for relation in node.get_relation_set():
+        if relation.get_relation_type() == kind:
+            targets += [relation.get_target(i) for i in range(relation.get_n_targets())]
+    return targets
+
+
+def has_state(node, state):
+    return node.get_state_set().contains(state)
+
+
+def focused(app):
+    for node in walk(app):
+        if has_state(node, Atspi.StateType.FOCUSED):
+            return node
+    return None
+
+
+def key(*keys):
+    subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
+    time.sleep(0.3)
+
+
+def type_text(text):
+    subprocess.run(["xdotool", "type", "--delay", "30", text], check=True)
+    time.sleep(0.3)
+
+
+def focused_name(app):
+    node = wait_for(lambda: focused(app), 3)
+    return node.get_name() if node is not None else None
+
+
+def expect_focus(app, name, what):
+    actual = wait_for(lambda: (lambda n: n if n == name else None)(focused_name(app)), 3)
+    check(actual == name, f"{what}: the focus is on {focused_name(app)!r}, not {name!r}")
+
+
+def checked_mode(app):
+    for node in walk(app):
+        if role(node) == "radio button" and has_state(node, Atspi.StateType.CHECKED):
+            return node.get_name()
+    return None
+
+
+def named(app, name, kind):
+    for node in walk(app):
+        if node.get_name() == name and role(node) == kind:
+            return node
+    return None
+
+
+def listing(folder):
+    return sorted(os.listdir(folder))
+
+
+def pass_by_keys(app, folder, mode, boxes, expected):
+    """Reaches the mode group from wherever the focus is, chooses the mode with the
+    arrow keys, fills its boxes in tab order and presses Enter."""
+    for _ in range(12):
+        node = focused(app)
+        if node is not None and role(node) == "radio button":
+            break
+        key("shift+Tab")
+    order = ["批量删除", "批量插入", "批量替换", "序列命名"]
+    for _ in range(4):
+        current = checked_mode(app)
+        if current == mode:
+            break
+        key("Down" if order.index(mode) > order.index(current) else "Up")
+    check(checked_mode(app) == mode, f"the arrows never reached {mode}")
+    for name, text in boxes:
+        key("Tab")
+        expect_focus(app, name, f"{mode}: the boxes in screen order")
+        key("ctrl+a")
+        type_text(text)
+    key("Return")
+    check(wait_for(lambda: listing(folder) == expected, 10),
+          f"{mode} by keys left {listing(folder)}, not {expected}")
+
+
+def pass_by_actions(app, folder, mode, boxes, expected):
+    """The same through the accessibility interface alone: the radio's and the start
+    button's actions, and the boxes' editable text."""
+    radio = named(app, mode, "radio button")
+    radio.do_action(0)
+    check(wait_for(lambda: checked_mode(app) == mode, 3), f"the action chose {checked_mode(app)}, not {mode}")
+    for name, text in boxes:
+        box = named(app, name, "text")
+        check(wait_for(lambda: box.get_state_set().contains(Atspi.StateType.ENABLED), 3), f"{name} is disabled")
+        box.set_text_contents(text)
+    named(app, "开始执行", "push button").do_action(0)
+    check(wait_for(lambda: listing(folder) == expected, 10),
+          f"{mode} by actions left {listing(folder)}, not {expected}")
+
+
+def main():
+    program = sys.argv[1]
+    work = tempfile.mkdtemp(prefix="quillmark-a11y-")
+    folder = os.path.join(work, "files")
+    os.mkdir(folder)
+    for name in ("a.txt", "b.txt"):
+        open(os.path.join(folder, name), "w").close()
+    # The pass opens the home page afterwards; nothing is opened here.
+    shims = os.path.join(work, "bin")
+    os.mkdir(shims)
+    with open(os.path.join(shims, "xdg-open"), "w") as shim:
+        shim.write("#!/bin/sh\nexit 0\n")
+    os.chmod(os.path.join(shims, "xdg-open"), 0o755)
+    env = dict(os.environ, PATH=shims + os.pathsep + os.environ["PATH"])
+    env.pop("NO_AT_BRIDGE", None)
+    # The accessibility bus and its registry up before the program looks for them.
+    Atspi.get_desktop(0).get_child_count()
+    window = subprocess.Popen([program, folder], env=env)
+    try:
+        app = wait_for(lambda: find_app(window.pid), 30)
+        if app is None:
+            print("FAIL: the program never showed on the accessibility bus", file=sys.stderr)
+            return 1
+        wait_for(lambda: any(role(n) == "push button" for n in walk(app)))
+
+        # Names.
+        nodes = list(walk(app))
+        texts = [n for n in nodes if role(n) == "text"]
+        names = sorted(n.get_name() for n in texts)
+        print("text boxes:", names)
+        check(all(names), f"a text box without a name: {names}")
+        check(names == sorted(["文件夹选择", "删除文字", "插入文字", "插入位置", "替换文字", "替换为",
+                               "主体文字", "序列起始编号", "后缀名"]), f"the text boxes' names: {names}")
+        for box in texts:
+            labels = [t.get_name() for t in relation_targets(box, Atspi.RelationType.LABELLED_BY)]
+            check(any(label.startswith(box.get_name()) or label.lstrip("+ ").startswith(box.get_name())
+                      for label in labels), f"{box.get_name()} is labelled by {labels}")
+        lists = [n for n in nodes if n.get_name().startswith("文件列表") and role(n) not in ("label",)]
+        print("list:", [(role(n), n.get_name()) for n in lists])
+        check(any(n.get_name() == "文件列表：[ 2 个文件 ]" for n in lists), "the list is not named by its label")
+        radios = [n for n in nodes if role(n) == "radio button"]
+        check(len(radios) == 4, f"{len(radios)} radio buttons")
+        for radio in radios:
+            groups = [t.get_name() for t in relation_targets(radio, Atspi.RelationType.LABELLED_BY)]
+            check(groups == ["操作模式"], f"{radio.get_name()} is labelled by {groups}")
+            check(radio.get_name() != "", "a radio button without a name")
+
+        # Keys alone: the window holds the keyboard focus, the start button has it.
+        subprocess.run(["xdotool", "search", "--sync", "--pid", str(window.pid), "--onlyvisible", "--name", "Quillmark",
+                        "windowfocus", "--sync"], check=False, stdout=subprocess.DEVNULL)
+        time.sleep(0.5)
+        expect_focus(app, "开始执行", "at the start")
+        key("Tab")
+        expect_focus(app, "选择...", "Tab from the start button")
+        key("Tab")
+        expect_focus(app, "批量删除", "Tab into the mode group")
+        key("Tab")
+        expect_focus(app, "删除文字", "Tab from the mode group")
+        key("shift+Tab")
+        expect_focus(app, "批量删除", "Shift+Tab back into the group")
+        # The arrows move the mode.
+        key("Down")
+        check(wait_for(lambda: checked_mode(app) == "批量插入", 3), f"Down chose {checked_mode(app)}")
+        key("Down")
+        check(wait_for(lambda: checked_mode(app) == "批量替换", 3), f"Down chose {checked_mode(app)}")
+        key("Tab")
+        expect_focus(app, "替换文字", "Replace: the first box")
+        key("Tab")
+        expect_focus(app, "替换为", "Replace: the second box")
+        key("shift+Tab", "shift+Tab")
+        expect_focus(app, "批量替换", "back to the mode group")
+        key("Down")
+        check(wait_for(lambda: checked_mode(app) == "序列命名", 3), f"Down chose {checked_mode(app)}")
+        for box in ("主体文字", "序列起始编号", "后缀名"):
+            key("Tab")
+            expect_focus(app, box, "Sequence: the boxes in screen order")
+        key("shift+Tab", "shift+Tab", "shift+Tab")
+        expect_focus(app, "序列命名", "back to the mode group")
+        key("Up", "Up")
+        check(wait_for(lambda: checked_mode(app) == "批量插入", 3), f"Up chose {checked_mode(app)}")
+        key("Tab")
+        expect_focus(app, "插入文字", "Insert: the first box")
+        type_text("X")
+        key("Tab")
+        expect_focus(app, "插入位置", "Insert: the second box")
+        type_text("0")
+        # Enter runs the pass from a text box.
+        key("Return")
+        expected = ["Xa.txt", "Xb.txt"]
+        renamed = wait_for(lambda: sorted(os.listdir(folder)) == expected, 10)
+        check(renamed, f"the pass by keys left {sorted(os.listdir(folder))}, not {expected}")
+        check(wait_for(lambda: any(n.get_name() == "文件列表：[ 2 个文件 ]" for n in walk(app)
+                                   if role(n) != "label"), 3), "the list's name after the pass")
+
+        # A pass in each mode by key presses alone, then by accessibility actions alone.
+        pass_by_keys(app, folder, "批量替换", [("替换文字", "X"), ("替换为", "Y")], ["Ya.txt", "Yb.txt"])
+        pass_by_keys(app, folder, "批量删除", [("删除文字", "Y")], ["a.txt", "b.txt"])
+        pass_by_keys(app, folder, "序列命名", [("主体文字", "f"), ("序列起始编号", "1"), ("后缀名", "dat")],
+                     ["f1.dat", "f2.dat"])
+        pass_by_keys(app, folder, "批量插入", [("插入文字", "z"), ("插入位置", "9")], ["f1.datz", "f2.datz"])
+        pass_by_actions(app, folder, "批量替换", [("替换文字", "f"), ("替换为", "g")], ["g1.datz", "g2.datz"])
+        pass_by_actions(app, folder, "批量删除", [("删除文字", "z")], ["g1.dat", "g2.dat"])
+        pass_by_actions(app, folder, "批量插入", [("插入文字", "h"), ("插入位置", "1")], ["hg1.dat", "hg2.dat"])
+        pass_by_actions(app, folder, "序列命名", [("主体文字", "n"), ("序列起始编号", "5"), ("后缀名", "txt")],
+                        ["n5.txt", "n6.txt"])
+    finally:
+        window.terminate()
+        try:
+            window.wait(10)
+        except subprocess.TimeoutExpired:
+            window.kill()
+        shutil.rmtree(work, ignore_errors=True)
+    if failures:
+        print(f"{len(failures)} failures", file=sys.stderr)
+        return 1
+    print("accessibility tree and keyboard: all passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
