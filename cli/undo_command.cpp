@@ -237,6 +237,11 @@ int RunUndoCommand(const Invocation& invocation, const CommandStreams& streams) 
     }
 
     const std::u16string folderPath = FolderPathFrom(invocation.folder);
+    // Listed first like a pass: a rename that a kill cut short is mended before the
+    // undo judges the files by the disk.
+    if (!invocation.dryRun) {
+        platform::ListFolderEntries(folderPath, [](std::u16string&&, bool, std::uint64_t) {}, platform::Leftovers::mend);
+    }
     UndoPlan plan = PlanUndo(folderPath, reading.journal);
 
     ConsoleOutput output(OutputOptionsFor(invocation, streams), streams.out, err);
