@@ -26,6 +26,9 @@ const char* CauseText(platform::FileErrorCause cause) {
         case FileErrorCause::lockViolation: return Tr("A lock violation occurred while accessing %1.");
         case FileErrorCause::diskFull: return Tr("The disk was full while accessing %1.");
         case FileErrorCause::endOfFile: return Tr("An attempt was made to access %1 past its end.");
+        case FileErrorCause::reservedName:
+            return Tr("%1 cannot be given a name of the form .quillmark-<16 hex digits>.tmp or .rec: Quillmark "
+                      "keeps such names for its own work.");
     }
     return Tr("An unknown error occurred while accessing %1.");
 }

@@ -12,9 +12,13 @@ std::u16string FolderPathFrom(std::u16string_view chosenFolder) {
 
 std::int32_t ListFolderFiles(std::u16string_view folderPath, FileNameList& list) {
     list.clear();
-    platform::SearchDirectory(folderPath, [&list](std::u16string&& name, bool isDirectory) {
-        if (!isDirectory) list.push_back(std::move(name));
-    });
+    // A listing for a pass: what a rename cut short by a kill left is mended first.
+    platform::ListFolderEntries(
+        folderPath,
+        [&list](std::u16string&& name, bool isDirectory, std::uint64_t) {
+            if (!isDirectory) list.push_back(std::move(name));
+        },
+        platform::Leftovers::mend);
     return static_cast<std::int32_t>(list.size());
 }
 

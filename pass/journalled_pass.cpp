@@ -149,6 +149,11 @@ void OpenLastPass(const JournalPlace& place, const std::u16string& folderPath, b
         last.refusal = UndoRefusal::otherFolder;
         return;
     }
+    // Listed first like a pass: a rename that a kill cut short is mended before the
+    // undo judges the files by the disk. A preview of the undo changes nothing.
+    if (hold) {
+        platform::ListFolderEntries(folderPath, [](std::u16string&&, bool, std::uint64_t) {}, platform::Leftovers::mend);
+    }
     last.refusal = UndoRefusal::none;
     last.plan = PlanUndo(folderPath, last.reading.journal);
 }

@@ -50,11 +50,13 @@ void PassNames::Add(std::string_view name, std::uint64_t fileId) {
 }
 
 bool ListPassNames(const std::u16string& folderPath, PassNames& names) {
-    // The same search, and the same choice of files, as ListFolderFiles.
-    return platform::SearchDirectoryIdentified(
-        folderPath, [&names](std::u16string&& name, bool isDirectory, std::uint64_t fileId) {
+    // The same search, and the same choice of files, as ListFolderFiles, mending first.
+    return platform::ListFolderEntries(
+        folderPath,
+        [&names](std::u16string&& name, bool isDirectory, std::uint64_t fileId) {
             if (!isDirectory) names.Add(platform::EncodeName(name), fileId);
-        });
+        },
+        platform::Leftovers::mend);
 }
 
 bool RunPass(const std::u16string& folderPath, const PassNames& names, const RenameParams& params, PassSink& sink,
@@ -197,14 +199,18 @@ bool RenameBatches::Finish() {
 bool TakeSnapshot(const std::u16string& folderPath, FolderSnapshot& snapshot) {
     snapshot.files = PassNames();
     snapshot.folders.clear();
-    // The same search, and the same choice of files, as ListFolderFiles.
-    return platform::SearchDirectory(folderPath, [&snapshot](std::u16string&& name, bool isDirectory) {
-        if (isDirectory) {
-            snapshot.folders.push_back(platform::EncodeName(name));
-        } else {
-            snapshot.files.Add(platform::EncodeName(name));
-        }
-    });
+    // The same search, and the same choice of files, as ListFolderFiles; what the
+    // pass would mend first is foreseen, nothing changed.
+    return platform::ListFolderEntries(
+        folderPath,
+        [&snapshot](std::u16string&& name, bool isDirectory, std::uint64_t) {
+            if (isDirectory) {
+                snapshot.folders.push_back(platform::EncodeName(name));
+            } else {
+                snapshot.files.Add(platform::EncodeName(name));
+            }
+        },
+        platform::Leftovers::foresee);
 }
 
 bool PreviewPass(const std::u16string& folderPath, const FolderSnapshot& snapshot, const RenameParams& params,

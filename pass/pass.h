@@ -80,7 +80,8 @@ public:
     virtual void Stopped(std::int32_t /*place*/, std::int32_t /*count*/) {}
 };
 
-// The files of the folder, as ListFolderFiles gives them; false when it cannot be read.
+// The files of the folder, as ListFolderFiles gives them (what a kill left of a rename
+// mended first); false when it cannot be read.
 bool ListPassNames(const std::u16string& folderPath, PassNames& names);
 
 // The real pass: RenameFile for each file, exactly as RunBatch calls it. Between two
@@ -151,7 +152,9 @@ struct FolderSnapshot {
     std::vector<std::string> folders;
 };
 
-// Lists the folder in one directory search; false when it cannot be read.
+// Lists the folder in one directory search; false when it cannot be read. Nothing is
+// mended: a file that the pass would mend first is listed under the name it would get
+// (platform::Leftovers::foresee).
 bool TakeSnapshot(const std::u16string& folderPath, FolderSnapshot& snapshot);
 
 // The preview: the same pass, nothing changed on disk, each rename foreseen against

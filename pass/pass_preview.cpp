@@ -103,6 +103,10 @@ PassPreview::PassPreview(std::u16string_view folderPath, std::size_t expectedEnt
 void PassPreview::AddExistingEntry(std::string_view name) { m_main.Add(std::string(name)); }
 
 FileErrorCause PassPreview::Foresee(std::string_view from, std::string_view newName) {
+    // The rename refuses the working names of its letter-case changes before all else.
+    if (newName != from && platform::IsWorkingName(newName.substr(newName.find_last_of('/') + 1))) {
+        return FileErrorCause::reservedName;
+    }
     std::string to(newName);
     if (m_folder.size() + from.size() >= kPathLimit || m_folder.size() + to.size() >= kPathLimit) {
         return FileErrorCause::badPath;  // ENAMETOOLONG for the whole path

@@ -11,7 +11,7 @@ struct CauseText {
 };
 
 // Indexed by the cause's value.
-constexpr std::array<CauseText, 15> kCauses{{
+constexpr std::array<CauseText, 16> kCauses{{
     {"none", u""},
     {"genericException", u"访问 %1 时发生了未知错误。"},
     {"fileNotFound", u"没有找到 %1。"},
@@ -27,6 +27,7 @@ constexpr std::array<CauseText, 15> kCauses{{
     {"lockViolation", u"访问 %1 时遇到了锁定冲突。"},
     {"diskFull", u"访问 %1 时磁盘已满。"},
     {"endOfFile", u"访问 %1 时尝试越过其结尾。"},
+    {"reservedName", u"不能把 %1 改成以 .quillmark- 开头、以 .tmp 或 .rec 结尾的名称：本程序改名时自己要用这种名称。"},
 }};
 
 const CauseText& Entry(FileErrorCause cause) {

@@ -25,6 +25,9 @@ enum class FileErrorCause : std::int32_t {
     lockViolation = 12,
     diskFull = 13,
     endOfFile = 14,
+    // The new name has the form of the working names that Quillmark itself gives a
+    // file in the middle of a letter-case rename (POSIX): refused, nothing renamed.
+    reservedName = 15,
 };
 
 // Longest description handed to a report, in UTF-16 code units.

@@ -40,8 +40,9 @@ using EntryVisitor = std::function<void(std::u16string&& name, bool isDirectory)
 
 // Reports every entry of the folder except "." and "..", in the order the system
 // gives them. A read error ends the search quietly, keeping what was reported.
-// On POSIX the working names of a rename under way, or cut short by a kill, are
-// not reported, so that no pass renames them (see FileRenamer).
+// On POSIX the working names of a letter-case rename (see FileRenamer) that are
+// provably this program's own are not reported, so that no pass renames them;
+// they are left as they are (see ListFolderEntries for a listing that mends them).
 bool SearchDirectory(std::u16string_view folderPath, const EntryVisitor& visit);
 
 // The same search, each entry with the number by which its file system knows it
@@ -49,6 +50,34 @@ bool SearchDirectory(std::u16string_view folderPath, const EntryVisitor& visit);
 // where the search gives none).
 using IdentifiedEntryVisitor = std::function<void(std::u16string&& name, bool isDirectory, std::uint64_t fileId)>;
 bool SearchDirectoryIdentified(std::u16string_view folderPath, const IdentifiedEntryVisitor& visit);
+
+// What a listing does with the working names that a letter-case rename of this
+// program leaves in a folder while it runs, or for good when a kill cuts it short
+// (POSIX; a rename on Windows has no working names).
+enum class Leftovers {
+    keep,     // left as they are; those provably ours are not reported
+    mend,     // a listing for a pass (or an undo): each rename that a kill cut short is
+              // finished first, and its file reported under the name it then has
+    foresee,  // a listing for a preview: nothing is changed; each such file is reported
+              // under the name that the mending of a pass would give it
+};
+
+// The search of SearchDirectoryIdentified, with the leftovers of killed renames
+// dealt with as asked. Files that the mending puts back (or would) are reported
+// after the others; a working name that is not provably ours is reported as the
+// ordinary entry it is, also after the others.
+#if defined(_WIN32)
+inline bool ListFolderEntries(std::u16string_view folderPath, const IdentifiedEntryVisitor& visit, Leftovers) {
+    return SearchDirectoryIdentified(folderPath, visit);
+}
+#else
+bool ListFolderEntries(std::u16string_view folderPath, const IdentifiedEntryVisitor& visit, Leftovers leftovers);
+
+// Whether a name (one name, native bytes) has the form of a working name of the
+// letter-case rename: ".quillmark-", 16 lower-case hex digits, then ".tmp" or ".rec".
+// A rename never gives a file such a name (FileErrorCause::reservedName).
+bool IsWorkingName(std::string_view name);
+#endif
 
 // The outcome of one rename: cause none on success; otherwise the cause and the
 // system's own error code (errno or GetLastError).

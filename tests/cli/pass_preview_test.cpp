@@ -202,6 +202,15 @@ TEST(PassPreview, ForeseesTheCornersOfTheRename) {
          {"a -> lnk/a failed accessDenied"}},
         {"a byte that is not UTF-8", {{"\xff.txt", "a\xe4"}}, Replace("\xff", "b"),
          {"\xff.txt -> b.txt renamed", "a\xe4 -> a\xe4 unchanged"}},
+        {"the working names of a letter-case change", {{"a.txt", "b.txt"}, {"sub"}},
+         Replace(".txt", "0123456789abcdef.tmp"),
+         {"a.txt -> a0123456789abcdef.tmp renamed", "b.txt -> b0123456789abcdef.tmp renamed"}},
+        {"a working name, here and in a subfolder", {{"a.txt", "b.txt"}, {"sub"}},
+         Sequence(".quillmark-0123456789abcde", 0, "rec"),
+         {"a.txt -> .quillmark-0123456789abcde0.rec failed reservedName",
+          "b.txt -> .quillmark-0123456789abcde1.rec failed reservedName"}},
+        {"a working name in a subfolder", {{"a.tmp"}, {"sub"}}, Replace("a", "sub/.quillmark-0123456789abcdef"),
+         {"a.tmp -> sub/.quillmark-0123456789abcdef.tmp failed reservedName"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -151,6 +151,8 @@ TEST(RunBatch, DescribesEveryCauseWithTheOldFullPath) {
         {FileErrorCause::lockViolation, u"访问 /f/a 时遇到了锁定冲突。"},
         {FileErrorCause::diskFull, u"访问 /f/a 时磁盘已满。"},
         {FileErrorCause::endOfFile, u"访问 /f/a 时尝试越过其结尾。"},
+        {FileErrorCause::reservedName,
+         u"不能把 /f/a 改成以 .quillmark- 开头、以 .tmp 或 .rec 结尾的名称：本程序改名时自己要用这种名称。"},
     };
     for (const auto& [cause, text] : rows) {
         SCOPED_TRACE(static_cast<int>(cause));

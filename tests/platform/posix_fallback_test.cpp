@@ -8,9 +8,13 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <functional>
 #include <thread>
 
 #include "engine/folder_listing.h"
@@ -39,12 +43,18 @@ int FakeRenameat2(int oldFolder, const char* oldPath, int newFolder, const char*
     }
     return posix::RealSystemCalls().renameat2(oldFolder, oldPath, newFolder, newPath, flags);
 }
+// What another program does with the placeholder while the pass is held between
+// the reservation and the rename: run right after the mknod that made it.
+std::function<void(const std::string& placeholder)> g_afterReservation;
+
 int FakeMknod(const char* path, mode_t mode, dev_t device) {
     if (g_refusals.mknodError != 0) {
         errno = g_refusals.mknodError;
         return -1;
     }
-    return posix::RealSystemCalls().mknod(path, mode, device);
+    const int result = posix::RealSystemCalls().mknod(path, mode, device);
+    if (result == 0 && g_afterReservation) g_afterReservation(path);
+    return result;
 }
 
 class RefusingFileSystem : public ::testing::Test {
@@ -61,7 +71,10 @@ protected:
         for (const char16_t* name : {u"a1", u"a2", u"a3"}) m_folder.AddFile(name, "mine");
         m_folder.AddFile(u"b2", "taken");
     }
-    void TearDown() override { posix::SetSystemCallsForTesting(nullptr); }
+    void TearDown() override {
+        posix::SetSystemCallsForTesting(nullptr);
+        g_afterReservation = nullptr;
+    }
 
     // Renames a1..a3 to b1..b3 with one renamer, as a pass does.
     std::vector<FileErrorCause> Pass(FileRenamer& renamer) {
@@ -145,6 +158,90 @@ TEST_F(RefusingFileSystem, TwoPassesAtOnceNeverReplaceEachOthersFiles) {
     EXPECT_EQ(m_folder.Entries().size(), 4u + 2 * kFiles);
 }
 
+// Another program, while the pass is held after the reservation, moves the empty
+// placeholder away and moves a file of the user's into the name (mv -n does both
+// without ever replacing), or appends to the placeholder: the rename replaces
+// neither, and fails as on a taken name.
+TEST_F(RefusingFileSystem, ARenameReplacesOnlyItsOwnEmptyPlaceholder) {
+    const std::filesystem::path folder = m_folder.path();
+    m_folder.AddFile(u"user", "precious");
+    const struct {
+        const char* label;
+        std::function<void(const std::string&)> meanwhile;
+        std::vector<std::u16string> entries;
+        std::u16string userFileAt;
+        std::string userContent;
+    } cases[] = {
+        {"a user's file moved into the name",
+         [&](const std::string& placeholder) {
+             std::filesystem::rename(placeholder, folder / "moved-away");
+             std::filesystem::rename(folder / "user", placeholder);
+         },
+         {u"a1", u"a2", u"a3", u"b1", u"b2", u"moved-away"}, u"b1", "precious"},
+        {"text appended to the placeholder",
+         [&](const std::string& placeholder) { std::ofstream(placeholder, std::ios::app) << "appended"; },
+         {u"a1", u"a2", u"a3", u"b1", u"b2", u"user"}, u"b1", "appended"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        g_afterReservation = [&c](const std::string& placeholder) {
+            g_afterReservation = nullptr;
+            c.meanwhile(placeholder);
+        };
+        FileRenamer renamer;
+        renamer.ForceMethodForTesting(FileRenamer::Method::reserveThenReplace);
+        EXPECT_EQ(renamer.Rename(m_folder.FullPath(u"a1"), m_folder.FullPath(u"b1")).cause,
+                  FileErrorCause::accessDenied);
+        EXPECT_EQ(m_folder.Entries(), c.entries);
+        EXPECT_EQ(m_folder.Read(u"a1"), "mine");
+        EXPECT_EQ(m_folder.Read(c.userFileAt), c.userContent);
+        // Put back as it was for the next case.
+        std::error_code ignored;
+        std::filesystem::remove(folder / "moved-away", ignored);
+        std::filesystem::remove(folder / "b1", ignored);
+        m_folder.AddFile(u"user", "precious");
+    }
+}
+
+// Another copy of the program that listed the folder in the instant the placeholder
+// stood there moved it away: the name is free again, and reserved anew.
+TEST_F(RefusingFileSystem, APlaceholderMovedAwayIsMadeAgain) {
+    g_afterReservation = [this](const std::string& placeholder) {
+        g_afterReservation = nullptr;
+        std::filesystem::rename(placeholder, m_folder.path() / "moved-away");
+    };
+    FileRenamer renamer;
+    renamer.ForceMethodForTesting(FileRenamer::Method::reserveThenReplace);
+    EXPECT_TRUE(renamer.Rename(m_folder.FullPath(u"a1"), m_folder.FullPath(u"b1")).ok());
+    EXPECT_EQ(m_folder.Read(u"b1"), "mine");
+    EXPECT_EQ(m_folder.Read(u"moved-away"), "");
+}
+
+// The working names of a letter-case change are never given to a file, by any
+// method; renaming a file that has one to another name, or to itself, is fine.
+TEST_F(RefusingFileSystem, NoFileIsGivenAWorkingName) {
+    for (auto method : {FileRenamer::Method::noReplaceFlag, FileRenamer::Method::reserveThenReplace}) {
+        FileRenamer renamer;
+        renamer.ForceMethodForTesting(method);
+        for (const char16_t* name : {u".quillmark-0123456789abcdef.rec", u".quillmark-0123456789abcdef.tmp"}) {
+            const RenameResult result = renamer.Rename(m_folder.FullPath(u"a1"), m_folder.FullPath(name));
+            EXPECT_EQ(result.cause, FileErrorCause::reservedName);
+        }
+        EXPECT_EQ(m_folder.Entries(), (std::vector<std::u16string>{u"a1", u"a2", u"a3", u"b2"}));
+    }
+    // Not working names: upper-case digits, too few, another ending.
+    for (const char16_t* name : {u".quillmark-0123456789ABCDEF.rec", u".quillmark-0123456789abcde.rec",
+                                 u".quillmark-0123456789abcdef.txt"}) {
+        EXPECT_FALSE(IsWorkingName(EncodeName(name)));
+    }
+    m_folder.AddFile(u".quillmark-0123456789abcdef.tmp", "user's");
+    FileRenamer renamer;
+    EXPECT_TRUE(renamer.Rename(m_folder.FullPath(u".quillmark-0123456789abcdef.tmp"),
+                               m_folder.FullPath(u".quillmark-0123456789abcdef.tmp")).ok());
+    EXPECT_TRUE(renamer.Rename(m_folder.FullPath(u".quillmark-0123456789abcdef.tmp"), m_folder.FullPath(u"c")).ok());
+    EXPECT_EQ(m_folder.Read(u"c"), "user's");
+}
+
 TEST_F(RefusingFileSystem, ALetterCaseChangeOntoAnotherFileLeavesBothAsTheyWere) {
     // On a file system that keeps case, A1 is a file of its own: the rename goes
     // as far as the temporary name and comes back.
@@ -160,41 +257,100 @@ TEST_F(RefusingFileSystem, ALetterCaseChangeOntoAnotherFileLeavesBothAsTheyWere)
     }
 }
 
-// What a kill in the middle of a letter-case change leaves, and what the next pass
-// in that folder makes of it. The record names the old and the new name and the step
-// reached; the temporary name holds the file once it has left its old name.
-TEST(Mending, TheNextPassPutsAFileLeftUnderATemporaryNameBack) {
-    const std::string token = ".quillmark-00112233aabbccdd";
+// The record of a letter-case change as the rename writes it: the form's name, the
+// token of its working names, the old and the new name and their CRC-32, each ended
+// by a zero byte.
+std::uint32_t Crc32(std::string_view bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+const std::string kToken = "00112233aabbccdd";
+const std::u16string kRecordName = u".quillmark-00112233aabbccdd.rec";
+const std::u16string kTemporaryName = u".quillmark-00112233aabbccdd.tmp";
+
+std::string RecordOf(const std::string& oldName, const std::string& newName, const std::string& token = kToken) {
+    std::string content = "quillmark-letter-case-rename 1";
+    content.push_back('\0');
+    for (const std::string* field : {&token, &oldName, &newName}) content.append(*field).push_back('\0');
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(Crc32(content)));
+    content.append(crc, 8).push_back('\0');
+    return content;
+}
+
+std::vector<std::u16string> Sorted(std::vector<std::u16string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What a kill in the middle of a letter-case change leaves, and what the next listing
+// for a pass in that folder makes of it: the window's and the terminal's alike. The
+// record names the old and the new name and the step reached; the temporary name
+// holds the file once it has left its old name. Nothing that is not provably the
+// program's own is touched, and it is listed like any other file.
+TEST(Mending, TheNextListingForAPassPutsAFileLeftUnderATemporaryNameBack) {
+    using namespace std::string_literals;
+    const std::u16string rec = kRecordName;
+    const std::u16string tmp = kTemporaryName;
     struct Case {
         const char* label;
-        std::string record;                                     // content; empty for none
-        bool temporary;                                         // the file is under the temporary name
+        std::string record;                                         // content; empty for none
+        bool temporary;                                             // the file is under the temporary name
         std::vector<std::pair<std::u16string, std::string>> files;  // other entries, with content
-        bool locked;                                            // a live pass holds the record
-        bool placeholderAfterRecord;                            // an empty ABC.txt made after the record
-        std::vector<std::u16string> expected;                   // entries afterwards
-        std::u16string fileAt;                                  // where the file ("data") is afterwards
+        bool locked;                                                // a live pass holds the record
+        bool placeholderAfterRecord;                                // an empty ABC.txt made after the record
+        std::vector<std::u16string> expected;                       // entries afterwards
+        std::u16string fileAt;                                      // where the file ("data") is afterwards
+        std::vector<std::u16string> listed;                         // what the listing gives
     };
-    using namespace std::string_literals;
     const Case cases[] = {
-        {"moved away: it gets its new name", "abc.txt\0ABC.txt\0c"s, true, {}, false, false, {u"ABC.txt", u"z"},
-         u"ABC.txt"},
-        {"the new name taken: back to the old one", "abc.txt\0ABC.txt\0b"s, true, {{u"ABC.txt", "other"}}, false,
-         false, {u"ABC.txt", u"abc.txt", u"z"}, u"abc.txt"},
-        {"the pass's own placeholder under the new name", "abc.txt\0ABC.txt\0r"s, true, {{u"ABC.txt", ""}}, false,
-         false, {u"ABC.txt", u"z"}, u"ABC.txt"},
-        {"a placeholder made after the last step written", "abc.txt\0ABC.txt\0c"s, true, {}, false, true,
-         {u"ABC.txt", u"z"}, u"ABC.txt"},
-        {"an empty file older than the record is not a placeholder", "abc.txt\0ABC.txt\0c"s, true,
-         {{u"ABC.txt", ""}}, false, false, {u"ABC.txt", u"abc.txt", u"z"}, u"abc.txt"},
-        {"an empty file before the move began is not a placeholder", "abc.txt\0ABC.txt\0b"s, true,
-         {{u"ABC.txt", ""}}, false, false, {u"ABC.txt", u"abc.txt", u"z"}, u"abc.txt"},
-        {"never left its name: only the record goes", "abc.txt\0ABC.txt\0b"s, false, {{u"abc.txt", "data"}}, false,
-         false, {u"abc.txt", u"z"}, u"abc.txt"},
-        {"a live pass holds the record: untouched", "abc.txt\0ABC.txt\0c"s, true, {}, true, false,
-         {DecodeName(token + ".rec"), DecodeName(token + ".tmp"), u"z"}, DecodeName(token + ".tmp")},
-        {"a temporary name with no record is not mended", ""s, true, {}, false, false,
-         {DecodeName(token + ".tmp"), u"z"}, DecodeName(token + ".tmp")},
+        {"moved away: it gets its new name", RecordOf("abc.txt", "ABC.txt"), true, {}, false, false,
+         {u"ABC.txt", u"z"}, u"ABC.txt", {u"ABC.txt", u"z"}},
+        {"the new name taken: back to the old one", RecordOf("abc.txt", "ABC.txt"), true,
+         {{u"ABC.txt", "other"}}, false, false, {u"ABC.txt", u"abc.txt", u"z"}, u"abc.txt",
+         {u"ABC.txt", u"abc.txt", u"z"}},
+        {"both names taken: it stays, listed under the temporary name", RecordOf("abc.txt", "ABC.txt"), true,
+         {{u"ABC.txt", "other"}, {u"abc.txt", "another"}}, false, false, {rec, tmp, u"ABC.txt", u"abc.txt", u"z"},
+         tmp, {tmp, u"ABC.txt", u"abc.txt", u"z"}},
+        {"the pass's own placeholder under the new name, made after the record", RecordOf("abc.txt", "ABC.txt"),
+         true, {}, false, true,
+         {u"ABC.txt", u"z"}, u"ABC.txt", {u"ABC.txt", u"z"}},
+        {"an empty file older than the record is not a placeholder", RecordOf("abc.txt", "ABC.txt"), true,
+         {{u"ABC.txt", ""}}, false, false, {u"ABC.txt", u"abc.txt", u"z"}, u"abc.txt",
+         {u"ABC.txt", u"abc.txt", u"z"}},
+        {"never left its name: only the record goes", RecordOf("abc.txt", "ABC.txt"), false,
+         {{u"abc.txt", "data"}}, false, false, {u"abc.txt", u"z"}, u"abc.txt", {u"abc.txt", u"z"}},
+        {"a live pass holds the record: untouched and not listed", RecordOf("abc.txt", "ABC.txt"), true, {},
+         true, false, {rec, tmp, u"z"}, tmp, {u"z"}},
+        {"a temporary name with no record is not ours: untouched, listed", ""s, true, {}, false, false, {tmp, u"z"},
+         tmp, {tmp, u"z"}},
+        // Not provably the program's own: left as they are, and listed.
+        {"a user's file under a record's name, no temporary file", "data"s, false, {}, false, false, {rec, u"z"},
+         rec, {rec, u"z"}},
+        {"an empty record, nothing beside it: what a kill before its write leaves, removed", ""s, false,
+         {{rec, ""}}, false, false, {u"z"}, u"", {u"z"}},
+        {"an empty record with a temporary file beside it is not ours", ""s, true, {{rec, ""}}, false, false,
+         {rec, tmp, u"z"}, tmp, {rec, tmp, u"z"}},
+        {"a record in the form of older versions", "abc.txt\0ABC.txt\0r"s, true, {}, false, false,
+         {rec, tmp, u"z"}, tmp, {rec, tmp, u"z"}},
+        {"a record with a wrong CRC", [] {
+             std::string record = RecordOf("abc.txt", "ABC.txt");
+             record[record.size() - 4] ^= 1;
+             return record;
+         }(), true, {}, false, false, {rec, tmp, u"z"}, tmp, {rec, tmp, u"z"}},
+        {"a record for another token", RecordOf("abc.txt", "ABC.txt", "0011223344556677"), true, {}, false,
+         false, {rec, tmp, u"z"}, tmp, {rec, tmp, u"z"}},
+        {"a record cut short", RecordOf("abc.txt", "ABC.txt").substr(0, 40), true, {}, false, false,
+         {rec, tmp, u"z"}, tmp, {rec, tmp, u"z"}},
+        {"a record with more after its end", RecordOf("abc.txt", "ABC.txt") + "x", true, {}, false, false,
+         {rec, tmp, u"z"}, tmp, {rec, tmp, u"z"}},
+        {"a record of names that differ in more than letter case", RecordOf("abc.txt", "xyz.txt"), true, {},
+         false, false, {rec, tmp, u"z"}, tmp, {rec, tmp, u"z"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -206,27 +362,80 @@ TEST(Mending, TheNextPassPutsAFileLeftUnderATemporaryNameBack) {
             std::filesystem::last_write_time(folder.path() / NativePath(name),
                                              std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
         }
-        if (c.temporary) folder.AddFile(DecodeName(token + ".tmp"), "data");
+        if (c.temporary) folder.AddFile(tmp, "data");
         int held = -1;
         if (!c.record.empty()) {
-            folder.AddFile(DecodeName(token + ".rec"), c.record);
+            folder.AddFile(rec, c.record);
             if (c.placeholderAfterRecord) folder.AddFile(u"ABC.txt", "");
             if (c.locked) {
-                held = open((folder.path() / (token + ".rec")).c_str(), O_RDONLY | O_CLOEXEC);
+                held = open((folder.path() / NativePath(rec)).c_str(), O_RDONLY | O_CLOEXEC);
                 ASSERT_EQ(flock(held, LOCK_EX), 0);
             }
         }
+        const std::vector<std::u16string> before = folder.Entries();
 
-        // The listing leaves the working names out; the pass's first rename mends.
+        // A preview's listing changes nothing, and lists what the pass's will.
+        std::vector<std::u16string> foreseen;
+        ListFolderEntries(folder.FolderPath(), [&](std::u16string&& name, bool isDirectory, std::uint64_t) {
+            if (!isDirectory) foreseen.push_back(std::move(name));
+        }, Leftovers::foresee);
+        EXPECT_EQ(folder.Entries(), before);
+
         FileNameList listed;
         ListFolderFiles(folder.FolderPath(), listed);
-        for (const auto& name : listed) EXPECT_NE(name.substr(0, 11), u".quillmark-");
-        FileRenamer renamer;
-        EXPECT_TRUE(renamer.Rename(folder.FullPath(u"z"), folder.FullPath(u"z")).ok());
         if (held >= 0) close(held);
-
+        EXPECT_EQ(Sorted(listed), c.listed);
+        EXPECT_EQ(Sorted(foreseen), c.listed);
         EXPECT_EQ(folder.Entries(), c.expected);
-        EXPECT_EQ(folder.Read(c.fileAt), "data");
+        if (!c.fileAt.empty()) EXPECT_EQ(folder.Read(c.fileAt), c.record == "data" ? "data" : "data");
+        for (const auto& [name, content] : c.files) {
+            if (name != c.fileAt && folder.Has(name)) EXPECT_EQ(folder.Read(name), content);
+        }
+    }
+}
+
+// A folder whose only file a kill left under the temporary name: every listing for a
+// pass mends it, though the pass has no other file to rename.
+TEST(Mending, AFolderWhoseOnlyFileIsUnderATemporaryNameIsMendedByItsListing) {
+    TempFolder folder;
+    folder.AddFile(kTemporaryName, "data");
+    folder.AddFile(kRecordName, RecordOf("abc.txt", "ABC.txt"));
+    std::vector<std::u16string> kept;
+    SearchDirectory(folder.FolderPath(), [&](std::u16string&& name, bool) { kept.push_back(std::move(name)); });
+    EXPECT_TRUE(kept.empty()) << "a search that keeps leftovers does not list them";
+    FileNameList listed;
+    EXPECT_EQ(ListFolderFiles(folder.FolderPath(), listed), 1);
+    EXPECT_EQ(listed, (FileNameList{u"ABC.txt"}));
+    EXPECT_EQ(folder.Entries(), (std::vector<std::u16string>{u"ABC.txt"}));
+    EXPECT_EQ(folder.Read(u"ABC.txt"), "data");
+}
+
+// The names of a record are single names of its folder: a record planted in a shared
+// folder never moves a file elsewhere, nor replaces an empty file there.
+TEST(Mending, ARecordNeverReachesOutOfItsFolder) {
+    TempFolder outer;
+    outer.AddFolder(u"shared");
+    outer.AddFolder(u"victim");
+    outer.AddFile(u"victim/ABC.txt", "");  // an empty file, as a placeholder would be
+    const std::u16string shared = FolderPathFrom(outer.FullPath(u"shared"));
+    const std::filesystem::path sharedPath = outer.path() / "shared";
+    for (const auto& [oldName, newName] : std::vector<std::pair<std::string, std::string>>{
+             {"../victim/abc.txt", "../victim/ABC.txt"},
+             {"abc.txt", "../victim/ABC.txt"},
+             {"sub/abc.txt", "sub/ABC.txt"},
+             {".", "."},
+             {"..", ".."},
+             {"", ""},
+             {"abc.txt", ""}}) {
+        SCOPED_TRACE(oldName + " -> " + newName);
+        std::ofstream(sharedPath / EncodeName(kTemporaryName)) << "planted";
+        std::ofstream(sharedPath / EncodeName(kRecordName)) << RecordOf(oldName, newName);
+        FileNameList listed;
+        ListFolderFiles(shared, listed);
+        EXPECT_EQ(Sorted(listed), (std::vector<std::u16string>{kRecordName, kTemporaryName}));
+        EXPECT_EQ(outer.Read(u"victim/ABC.txt"), "");
+        EXPECT_EQ(outer.Read(u"shared/" + kTemporaryName), "planted");
+        std::filesystem::remove(sharedPath / EncodeName(kRecordName));
     }
 }
 
