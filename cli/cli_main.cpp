@@ -3,7 +3,7 @@
 #include "cli/command_line.h"
 #include "cli/console_output.h"
 #include "cli/language.h"
-#include "cli/pass.h"
+#include "pass/pass.h"
 #include "cli/text_stream.h"
 #include "cli/undo_command.h"
 #include "engine/folder_listing.h"

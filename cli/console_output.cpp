@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/failure_description.h"
 #include "cli/language.h"
 #include "cli/text_stream.h"
 #include "platform/file_system.h"
@@ -179,6 +180,10 @@ void ConsoleOutput::File(std::int32_t place, std::int32_t count, std::string_vie
         Write(m_out, m_line);
     }
     if (m_options.progress) ShowProgress(place + 1, count);
+}
+
+std::u16string ConsoleOutput::DescribeFailure(platform::FileErrorCause cause, std::u16string_view path) const {
+    return cli::DescribeFailure(cause, path);
 }
 
 void ConsoleOutput::Stopped(std::int32_t place, std::int32_t count) {

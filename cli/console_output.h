@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/pass.h"
+#include "pass/pass.h"
 
 namespace quillmark::cli {
 
@@ -39,6 +39,9 @@ public:
               FileStatus status, platform::FileErrorCause cause, const std::u16string& description) override;
 
     void Stopped(std::int32_t place, std::int32_t count) override;
+
+    // In the user's language (cli/failure_description.h).
+    std::u16string DescribeFailure(platform::FileErrorCause cause, std::u16string_view path) const override;
 
     // The summary; call once after the pass. A pass that stopped on request always
     // gets one, saying how far it got, even with --quiet.

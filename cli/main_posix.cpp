@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "cli/cli_main.h"
-#include "cli/interruption.h"
+#include "pass/interruption.h"
 #include "cli/language.h"
 
 namespace {
 
 // The pass stops between two files and reports how far it got; the status is the
 // one a shell gives a program that a signal ended (128 + its number).
-void OnStopSignal(int signal) { quillmark::cli::RequestStop(128 + signal); }
+void OnStopSignal(int signal) { quillmark::RequestStop(128 + signal); }
 
 void HandleStopSignals() {
     struct sigaction action {};

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/cli_main.h"
-#include "cli/interruption.h"
+#include "pass/interruption.h"
 #include "cli/language.h"
 #include "platform/file_system.h"
 
@@ -26,12 +26,12 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     switch (event) {
         case CTRL_C_EVENT:
         case CTRL_BREAK_EVENT:
-            quillmark::cli::RequestStop(130);
+            quillmark::RequestStop(130);
             return TRUE;
         case CTRL_CLOSE_EVENT:
         case CTRL_LOGOFF_EVENT:
         case CTRL_SHUTDOWN_EVENT:
-            quillmark::cli::RequestStop(143);
+            quillmark::RequestStop(143);
             if (g_finished != nullptr) WaitForSingleObject(g_finished, 4000);
             return TRUE;
         default:

@@ -5,10 +5,10 @@
 #include <limits>
 
 #include "cli/cli_main.h"
-#include "cli/interruption.h"
+#include "pass/interruption.h"
 #include "cli/language.h"
 #include "cli/text_stream.h"
-#include "cli/undo.h"
+#include "pass/undo.h"
 #include "engine/folder_listing.h"
 #include "platform/file_system.h"
 #include "platform/state_files.h"
@@ -30,6 +30,9 @@ public:
     void Stopped(std::int32_t place, std::int32_t count) override {
         end.stopped = true;
         m_next.Stopped(place, count);
+    }
+    std::u16string DescribeFailure(platform::FileErrorCause cause, std::u16string_view path) const override {
+        return m_next.DescribeFailure(cause, path);
     }
     JournalEnd end;
 

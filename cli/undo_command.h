@@ -7,7 +7,7 @@
 
 #include "cli/command_line.h"
 #include "cli/console_output.h"
-#include "cli/journal.h"
+#include "pass/journal.h"
 
 namespace quillmark::cli {
 

@@ -15,7 +15,7 @@
 #include <sstream>
 #include <thread>
 
-#include "cli/journal.h"
+#include "pass/journal.h"
 #include "tests/support/temp_folder.h"
 
 extern char** environ;

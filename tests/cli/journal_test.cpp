@@ -1,7 +1,7 @@
 // The journal of passes: its text read back whatever a name holds or a kill cut
 // off, the shelf's choice of passes and what it keeps, and an undo planned by what
 // the disk holds now.
-#include "cli/journal.h"
+#include "pass/journal.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <thread>
 
-#include "cli/undo.h"
+#include "pass/undo.h"
 #include "platform/file_system.h"
 #include "tests/support/temp_folder.h"
 

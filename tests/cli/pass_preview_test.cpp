@@ -1,6 +1,6 @@
 // The preview must foresee the real pass file for file. Each case builds a real
 // folder, previews the pass, runs it for real and compares the two.
-#include "cli/pass.h"
+#include "pass/pass.h"
 
 #include <unistd.h>
 

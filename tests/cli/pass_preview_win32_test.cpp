@@ -3,7 +3,7 @@
 // case builds a real folder, previews the pass, runs it for real and compares the
 // two. Where Wine is known to differ from Windows, a case checks what Wine does
 // instead and names the difference.
-#include "cli/pass.h"
+#include "pass/pass.h"
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 // being renamed keeps either its old name or its new one.
 #pragma once
 
-namespace quillmark::cli {
+namespace quillmark {
 
 // Records the request and the exit status that the program then ends with.
 // Safe to call from a signal handler or from the console's handler thread.
@@ -15,4 +15,4 @@ bool StopRequested();
 // The exit status of the first request; 0 when none was made.
 int StopExitStatus();
 
-}  // namespace quillmark::cli
+}  // namespace quillmark

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "cli/journal.h"
-#include "cli/pass.h"
+#include "pass/journal.h"
+#include "pass/pass.h"
 
-namespace quillmark::cli {
+namespace quillmark {
 
 // What the undo of a pass does for each of its renames, judged by the disk now.
 struct UndoPlan {
@@ -32,4 +32,4 @@ bool RunUndo(const std::u16string& folderPath, UndoPlan&& plan, PassSink& sink, 
 bool PreviewUndo(const std::u16string& folderPath, const FolderSnapshot& snapshot, const UndoPlan& plan,
                  PassSink& sink);
 
-}  // namespace quillmark::cli
+}  // namespace quillmark

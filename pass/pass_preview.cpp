@@ -1,8 +1,8 @@
-#include "cli/pass_preview.h"
+#include "pass/pass_preview.h"
 
 #include <climits>
 
-namespace quillmark::cli {
+namespace quillmark {
 namespace {
 
 using platform::FileErrorCause;
@@ -195,4 +195,4 @@ PassPreview::KnownFolder& PassPreview::FolderAt(const platform::FolderIdentity& 
     return place->second;
 }
 
-}  // namespace quillmark::cli
+}  // namespace quillmark

@@ -1,8 +1,8 @@
-#include "cli/interruption.h"
+#include "pass/interruption.h"
 
 #include <atomic>
 
-namespace quillmark::cli {
+namespace quillmark {
 namespace {
 
 // Lock-free, so that a signal handler may store into it.
@@ -20,4 +20,4 @@ bool StopRequested() { return g_stopStatus.load(std::memory_order_relaxed) != 0;
 
 int StopExitStatus() { return g_stopStatus.load(); }
 
-}  // namespace quillmark::cli
+}  // namespace quillmark

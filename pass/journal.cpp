@@ -1,4 +1,4 @@
-#include "cli/journal.h"
+#include "pass/journal.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 #include "engine/folder_listing.h"
 #include "platform/file_system.h"
 
-namespace quillmark::cli {
+namespace quillmark {
 namespace {
 
 constexpr std::string_view kMagic = "quillmark-journal";
@@ -408,4 +408,4 @@ void JournalShelf::Finish(JournalWriter& writer, std::string_view folder, const 
     if (end.renamed > 0) Prune(folder, kPassesPerFolder, MicrosecondsNow());
 }
 
-}  // namespace quillmark::cli
+}  // namespace quillmark

@@ -13,7 +13,7 @@
 #include "engine/rename_rules.h"
 #include "platform/file_error.h"
 
-namespace quillmark::cli {
+namespace quillmark {
 
 // The names of a pass in list order, kept as the bytes they have on disk one after
 // another in large blocks: a folder of a million files costs little more than its
@@ -64,10 +64,15 @@ class JournalWriter;
 
 // Receives one outcome per file, in pass order. Names are the bytes they have (or
 // would have) on disk; description is the text of a failure in the user's
-// language, empty for a success.
+// language (DescribeFailure), empty for a success.
 class PassSink {
 public:
     virtual ~PassSink() = default;
+    // The text of a failure of the file at path; the window's own words unless the
+    // sink speaks another language.
+    virtual std::u16string DescribeFailure(platform::FileErrorCause cause, std::u16string_view path) const {
+        return platform::DescribeFileError(cause, path);
+    }
     virtual void File(std::int32_t place, std::int32_t count, std::string_view oldName, std::string_view newName,
                       FileStatus status, platform::FileErrorCause cause, const std::u16string& description) = 0;
     // The pass stopped on request before the file at place; the rest are untouched.
@@ -78,7 +83,7 @@ public:
 bool ListPassNames(const std::u16string& folderPath, PassNames& names);
 
 // The real pass: RenameFile for each file, exactly as RunBatch calls it. Between two
-// files it stops when a stop was requested (cli/interruption.h); false then. With a
+// files it stops when a stop was requested (pass/interruption.h); false then. With a
 // journal, every rename is journalled before it is made.
 bool RunPass(const std::u16string& folderPath, const PassNames& names, const RenameParams& params, PassSink& sink,
              JournalWriter* journal = nullptr);
@@ -149,4 +154,4 @@ bool TakeSnapshot(const std::u16string& folderPath, FolderSnapshot& snapshot);
 bool PreviewPass(const std::u16string& folderPath, const FolderSnapshot& snapshot, const RenameParams& params,
                  PassSink& sink);
 
-}  // namespace quillmark::cli
+}  // namespace quillmark

@@ -4,9 +4,9 @@
 // limits: platform::ReadRenameTarget), and the file system finds an entry under any
 // letter case, so names are kept here folded (platform::FoldNameCase). A rename
 // within one entry's own name, in whatever case, is done in place.
-#include "cli/pass_preview.h"
+#include "pass/pass_preview.h"
 
-namespace quillmark::cli {
+namespace quillmark {
 namespace {
 
 using platform::FileErrorCause;
@@ -99,4 +99,4 @@ PassPreview::KnownFolder& PassPreview::FolderAt(const platform::FolderIdentity& 
     return place->second;
 }
 
-}  // namespace quillmark::cli
+}  // namespace quillmark

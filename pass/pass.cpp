@@ -1,17 +1,16 @@
-#include "cli/pass.h"
+#include "pass/pass.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "cli/failure_description.h"
-#include "cli/interruption.h"
-#include "cli/journal.h"
-#include "cli/pass_preview.h"
+#include "pass/interruption.h"
+#include "pass/journal.h"
+#include "pass/pass_preview.h"
 #include "engine/batch_run.h"
 #include "platform/file_system.h"
 #include "platform/state_files.h"
 
-namespace quillmark::cli {
+namespace quillmark {
 namespace {
 
 constexpr std::size_t kBlockBytes = 1 << 20;
@@ -152,7 +151,7 @@ bool RenameBatches::Flush() {
         } else {
             ++m_failed;
             m_sink.File(place, m_count, rename.oldName, rename.newName, FileStatus::failed, m_renamer->last.cause,
-                        DescribeFailure(m_renamer->last.cause, m_renamer->report.path));
+                        m_sink.DescribeFailure(m_renamer->last.cause, m_renamer->report.path));
         }
     }
     m_batch.clear();
@@ -199,7 +198,7 @@ bool PreviewPass(const std::u16string& folderPath, const FolderSnapshot& snapsho
             oldFullPath.resize(folderPath.size());
             oldFullPath.append(oldName);
             sink.File(i, count, oldBytes, newBytes, FileStatus::failed, cause,
-                      DescribeFailure(cause, oldFullPath));
+                      sink.DescribeFailure(cause, oldFullPath));
         }
         ++i;
         return true;
@@ -208,4 +207,4 @@ bool PreviewPass(const std::u16string& folderPath, const FolderSnapshot& snapsho
     return i == count;
 }
 
-}  // namespace quillmark::cli
+}  // namespace quillmark

@@ -1,14 +1,13 @@
-#include "cli/undo.h"
+#include "pass/undo.h"
 
 #include <unordered_set>
 
-#include "cli/failure_description.h"
-#include "cli/interruption.h"
-#include "cli/pass_preview.h"
+#include "pass/interruption.h"
+#include "pass/pass_preview.h"
 #include "platform/file_system.h"
 #include "platform/state_files.h"
 
-namespace quillmark::cli {
+namespace quillmark {
 
 UndoPlan PlanUndo(const std::u16string& folderPath, const Journal& journal) {
     UndoPlan plan;
@@ -91,11 +90,11 @@ bool PreviewUndo(const std::u16string& folderPath, const FolderSnapshot& snapsho
             oldPath.resize(folderPath.size());
             oldPath.append(platform::DecodeName(rename.oldName));
             sink.File(place++, count, rename.oldName, rename.newName, FileStatus::failed, cause,
-                      DescribeFailure(cause, oldPath));
+                      sink.DescribeFailure(cause, oldPath));
         }
     }
     if (place < count) sink.Stopped(place, count);
     return place == count;
 }
 
-}  // namespace quillmark::cli
+}  // namespace quillmark

@@ -18,7 +18,7 @@
 // file (its inode, as the folder's listing gives it; 0 where that number cannot be
 // trusted to stay the file's): no file is looked at for the journal, which would
 // cost a pass almost as much as its renames. Which renames were made, and whether a
-// file is still as the pass left it, the disk tells at the undo: see cli/undo.h.
+// file is still as the pass left it, the disk tells at the undo: see pass/undo.h.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +29,7 @@
 
 #include "platform/state_files.h"
 
-namespace quillmark::cli {
+namespace quillmark {
 
 struct JournalHeader {
     std::int64_t started = 0;           // microseconds since 1970, UTC
@@ -156,4 +156,4 @@ private:
 // Microseconds since 1970, UTC.
 std::int64_t MicrosecondsNow();
 
-}  // namespace quillmark::cli
+}  // namespace quillmark

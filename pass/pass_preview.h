@@ -12,7 +12,7 @@
 
 #include "platform/file_system.h"
 
-namespace quillmark::cli {
+namespace quillmark {
 
 // The model follows the rename of a POSIX kernel with the no-replace flag: a name
 // that exists (file, folder or link) is never replaced, the same exact name is a
@@ -68,4 +68,4 @@ private:
     bool m_letterCaseLearned = false;
 };
 
-}  // namespace quillmark::cli
+}  // namespace quillmark
