@@ -1,5 +1,5 @@
 // What the fuzz targets share: the check that stops a run, and journals of the
-// first version of the format (cli/journal.h) made and read here on their own, from
+// first version of the format (pass/journal.h) made and read here on their own, from
 // the format's description rather than from the program's writer, so that the
 // targets can seal what the fuzzer makes and hold the reader to the format.
 #pragma once
@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/journal.h"
+#include "pass/journal.h"
 
 // A broken invariant ends the run as a crash, which libFuzzer saves as its input.
 #define FUZZ_CHECK(condition)                                                                            \
@@ -94,16 +94,16 @@ inline std::string JournalHeaderLineV1(std::int64_t started, std::string_view fo
 }
 
 // The text of the first version that holds exactly what a reading found.
-inline std::string JournalTextV1(const cli::Journal& journal) {
+inline std::string JournalTextV1(const Journal& journal) {
     std::string text = JournalHeaderLineV1(journal.header.started, journal.header.folder, journal.header.command);
-    for (const cli::JournalRecord& record : journal.records) {
+    for (const JournalRecord& record : journal.records) {
         std::string body = "r " + std::to_string(record.fileId);
         AppendField(body, record.oldName);
         AppendField(body, record.newName);
         AppendSealedLine(text, body);
     }
     if (journal.end) {
-        const cli::JournalEnd& end = *journal.end;
+        const JournalEnd& end = *journal.end;
         AppendSealedLine(text, std::string(end.stopped ? "end stopped " : "end done ") + std::to_string(end.renamed) +
                                    " " + std::to_string(end.unchanged) + " " + std::to_string(end.failed));
     }

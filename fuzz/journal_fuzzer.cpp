@@ -1,4 +1,4 @@
-// The journal reader (cli/journal.h) on text from outside: a damaged disk, another
+// The journal reader (pass/journal.h) on text from outside: a damaged disk, another
 // program, a planted file. Invariants:
 // - a sound reading holds exactly what its text says: a journal of the first version
 //   written again from the reading gives back the very bytes read;
@@ -11,18 +11,18 @@
 #include <limits>
 #include <string>
 
-#include "cli/journal.h"
+#include "pass/journal.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace quillmark;
 
 namespace {
 
-bool SameHeader(const cli::JournalHeader& a, const cli::JournalHeader& b) {
+bool SameHeader(const JournalHeader& a, const JournalHeader& b) {
     return a.started == b.started && a.folder == b.folder && a.command == b.command;
 }
 
-bool SameEnd(const cli::JournalEnd& a, const cli::JournalEnd& b) {
+bool SameEnd(const JournalEnd& a, const JournalEnd& b) {
     return a.stopped == b.stopped && a.renamed == b.renamed && a.unchanged == b.unchanged && a.failed == b.failed;
 }
 
@@ -30,28 +30,28 @@ bool SameEnd(const cli::JournalEnd& a, const cli::JournalEnd& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text = fuzz::JournalTextFromInput(data, size);
-    const cli::JournalReading reading = cli::ParseJournal(text);
+    const JournalReading reading = ParseJournal(text);
 
     // The shelf's own readers take any bytes as well.
-    const auto header = cli::ParseJournalHeader(text);
+    const auto header = ParseJournalHeader(text);
     const std::string tail = text.substr(text.size() > 256 ? text.size() - 256 : 0);
-    const auto end = cli::ParseJournalEnd(tail);
+    const auto end = ParseJournalEnd(tail);
 
     const std::size_t lastLineEnd = text.rfind('\n');
     const std::size_t lines = std::count(text.begin(), text.end(), '\n');
-    if (reading.state == cli::JournalState::damaged) {
+    if (reading.state == JournalState::damaged) {
         FUZZ_CHECK(reading.damagedLine >= 1 && reading.damagedLine <= lines + 1);
         return 0;
     }
     FUZZ_CHECK(lastLineEnd != std::string::npos);
-    const cli::Journal& journal = reading.journal;
-    FUZZ_CHECK(reading.state == (journal.end ? cli::JournalState::whole : cli::JournalState::cutShort));
+    const Journal& journal = reading.journal;
+    FUZZ_CHECK(reading.state == (journal.end ? JournalState::whole : JournalState::cutShort));
 
     // Every number in its range, every name there.
     FUZZ_CHECK(journal.header.started >= 0);
     FUZZ_CHECK(journal.header.started <= std::numeric_limits<std::int64_t>::max() / 1000);
     FUZZ_CHECK(!journal.header.folder.empty());
-    for (const cli::JournalRecord& record : journal.records) {
+    for (const JournalRecord& record : journal.records) {
         FUZZ_CHECK(!record.oldName.empty());
         FUZZ_CHECK(!record.newName.empty());
     }

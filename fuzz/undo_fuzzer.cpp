@@ -1,5 +1,5 @@
 // A journal from outside on its way to an undo: read, planned against a real folder
-// (cli/undo.h), foreseen, listed by `history`, refused by `undo` when damaged, and
+// (pass/undo.h), foreseen, listed by `history`, refused by `undo` when damaged, and
 // pruned from the shelf. Nothing is renamed: a sound journal is only planned and
 // foreseen (its names may lead anywhere the fuzzer likes), and only a journal that
 // the reader refuses meets the real `undo`, which must change nothing.
@@ -23,9 +23,9 @@
 
 #include "cli/cli_main.h"
 #include "cli/command_line.h"
-#include "cli/journal.h"
-#include "cli/pass.h"
-#include "cli/undo.h"
+#include "pass/journal.h"
+#include "pass/pass.h"
+#include "pass/undo.h"
 #include "cli/undo_command.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/file_system.h"
@@ -82,32 +82,32 @@ std::map<std::string, std::string> ShelfState(const std::string& shelf) {
 }
 
 // Holds the preview to one outcome per planned rename, in order.
-class CheckingSink : public cli::PassSink {
+class CheckingSink : public PassSink {
 public:
-    explicit CheckingSink(const cli::UndoPlan& plan) : m_plan(plan) {}
+    explicit CheckingSink(const UndoPlan& plan) : m_plan(plan) {}
     void File(std::int32_t place, std::int32_t count, std::string_view oldName, std::string_view newName,
-              cli::FileStatus status, platform::FileErrorCause, const std::u16string&) override {
+              FileStatus status, platform::FileErrorCause, const std::u16string&) override {
         FUZZ_CHECK(place == m_next);
         FUZZ_CHECK(count == static_cast<std::int32_t>(m_plan.renames.size()));
         FUZZ_CHECK(static_cast<std::size_t>(place) < m_plan.renames.size());
-        const cli::PlannedRename& rename = m_plan.renames[static_cast<std::size_t>(place)];
+        const PlannedRename& rename = m_plan.renames[static_cast<std::size_t>(place)];
         FUZZ_CHECK(oldName == rename.oldName && newName == rename.newName);
-        FUZZ_CHECK((status == cli::FileStatus::changed) == rename.changed);
+        FUZZ_CHECK((status == FileStatus::changed) == rename.changed);
         ++m_next;
     }
     void Stopped(std::int32_t, std::int32_t) override { FUZZ_CHECK(false); }
     std::int32_t seen() const { return m_next; }
 
 private:
-    const cli::UndoPlan& m_plan;
+    const UndoPlan& m_plan;
     std::int32_t m_next = 0;
 };
 
-void CheckPlan(const cli::Journal& journal, const cli::UndoPlan& plan) {
+void CheckPlan(const Journal& journal, const UndoPlan& plan) {
     FUZZ_CHECK(plan.renames.size() <= journal.records.size());
     // Each planned rename takes back a record, the later records first.
     auto record = journal.records.rbegin();
-    for (const cli::PlannedRename& rename : plan.renames) {
+    for (const PlannedRename& rename : plan.renames) {
         while (record != journal.records.rend() &&
                !(record->newName == rename.oldName && record->oldName == rename.newName)) {
             ++record;
@@ -120,7 +120,7 @@ void CheckPlan(const cli::Journal& journal, const cli::UndoPlan& plan) {
 // The journal as it would lie on the shelf for the folder: its header naming the
 // folder, every other line as it was. None when the header cannot be read.
 std::optional<std::string> JournalForFolder(const std::string& text, const std::string& folder) {
-    const auto header = cli::ParseJournalHeader(text);
+    const auto header = ParseJournalHeader(text);
     if (!header) return std::nullopt;
     return fuzz::JournalHeaderLineV1(header->started, folder, header->command) + text.substr(text.find('\n') + 1);
 }
@@ -188,14 +188,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text = fuzz::JournalTextFromInput(data, size);
     const auto folderBefore = FolderState(g_place->folder);
 
-    const cli::JournalReading reading = cli::ParseJournal(text);
-    if (reading.state != cli::JournalState::damaged) {
-        const cli::UndoPlan plan = cli::PlanUndo(g_place->folderPath, reading.journal);
+    const JournalReading reading = ParseJournal(text);
+    if (reading.state != JournalState::damaged) {
+        const UndoPlan plan = PlanUndo(g_place->folderPath, reading.journal);
         CheckPlan(reading.journal, plan);
-        cli::FolderSnapshot snapshot;
-        FUZZ_CHECK(cli::TakeSnapshot(g_place->folderPath, snapshot));
+        FolderSnapshot snapshot;
+        FUZZ_CHECK(TakeSnapshot(g_place->folderPath, snapshot));
         CheckingSink sink(plan);
-        FUZZ_CHECK(cli::PreviewUndo(g_place->folderPath, snapshot, plan, sink));
+        FUZZ_CHECK(PreviewUndo(g_place->folderPath, snapshot, plan, sink));
         FUZZ_CHECK(sink.seen() == static_cast<std::int32_t>(plan.renames.size()));
     }
     FUZZ_CHECK(FolderState(g_place->folder) == folderBefore);
@@ -212,15 +212,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Run(cli::Command::history, false, true);
     Run(cli::Command::undo, true, false);
     FUZZ_CHECK(FolderState(g_place->folder) == folderBefore);
-    if (cli::ParseJournal(onShelf).state == cli::JournalState::damaged) {
+    if (ParseJournal(onShelf).state == JournalState::damaged) {
         // Refused: nothing renamed, nothing written.
         const auto shelfBefore = ShelfState(g_place->shelf);
         FUZZ_CHECK(Run(cli::Command::undo, false, false) != cli::kExitSuccess);
         FUZZ_CHECK(FolderState(g_place->folder) == folderBefore);
         FUZZ_CHECK(ShelfState(g_place->shelf) == shelfBefore);
     }
-    cli::JournalShelf(platform::DecodeName(g_place->shelf))
-        .Prune(g_place->folder, cli::JournalShelf::kPassesPerFolder, cli::MicrosecondsNow());
+    JournalShelf(platform::DecodeName(g_place->shelf))
+        .Prune(g_place->folder, JournalShelf::kPassesPerFolder, MicrosecondsNow());
 
     // An empty shelf for the next input.
     std::error_code error;
