@@ -28,6 +28,9 @@ fuzz_options() {
   mkdir -p "$QUILLMARK_FUZZ_BUILD/findings/$target"
   printf '%s\n' -timeout=10 -artifact_prefix="$QUILLMARK_FUZZ_BUILD/findings/$target/"
   [ -z "$dict" ] || printf '%s\n' -dict="$dict"
+  # A name is at most 255 bytes (or UTF-16 units) on every file system here: longer
+  # inputs only slow the names target down, which checks each character.
+  [ "$target" != names ] || printf '%s\n' -max_len=520
 }
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
