@@ -55,6 +55,6 @@ ensure_locale() {
 QUILLMARK_BUILD_PACKAGES=(g++ make cmake pkg-config gettext libgtest-dev libwxgtk3.2-dev libgtk-3-dev fonts-wqy-microhei xdg-utils
   wx3.2-i18n)
 # What the tests need beyond that.
-QUILLMARK_TEST_PACKAGES=(xvfb xauth locales)
+QUILLMARK_TEST_PACKAGES=(xvfb xauth locales unicode-data)
 
 JOBS=${JOBS:-2}

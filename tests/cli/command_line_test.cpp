@@ -78,6 +78,13 @@ TEST(ParseCommandLine, ReadsEachModeWithOptionsOnEitherSide) {
     ParseResult del = ParseCommandLine({"delete", "\xff", "d"});
     ASSERT_TRUE(del.invocation) << del.error;
     EXPECT_EQ(del.invocation->params.deleteText, u"\xdcff");  // a byte that is not UTF-8 is kept
+    // No drives here: "c:/" is the folder "c:", its separator dropped like any other
+    // (found by fuzz/command_line_fuzzer, fuzz/corpus/command_line/drive-like).
+    for (const char* typed : {"c:/", "c://", "c:"}) {
+        ParseResult drive = ParseCommandLine({"delete", "a", typed});
+        ASSERT_TRUE(drive.invocation) << drive.error;
+        EXPECT_EQ(drive.invocation->folder, u"c:") << typed;
+    }
 #endif
 }
 

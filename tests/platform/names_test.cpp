@@ -1,8 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
 #include <random>
+#include <sstream>
 
 #include "platform/file_system.h"
+#include "platform/state_files.h"
+#include "platform/utf8.h"
+
+#if !defined(_WIN32)
+#include "platform/posix/letter_case_table.h"
+#endif
 
 #if !defined(_WIN32)
 namespace quillmark::platform {
@@ -68,6 +77,91 @@ TEST(Names, FoldLetterCaseAsAFileSystemThatIgnoresCase) {
         EXPECT_EQ(FoldLetterCase(row.name), row.expected);
         EXPECT_EQ(FoldLetterCase(row.expected), row.expected);
     }
+}
+
+std::string Utf8(char32_t code) {
+    std::string bytes;
+    AppendUtf8(bytes, code);
+    return bytes;
+}
+
+bool IsSurrogate(char32_t code) { return code >= 0xD800 && code <= 0xDFFF; }
+
+// The simple case folding of Unicode's own file (statuses C and S), from Debian's
+// unicode-data, which scripts/lib.sh installs with the test packages.
+struct CaseFolding {
+    std::string version;
+    std::map<char32_t, char32_t> simple;
+};
+
+CaseFolding ReadCaseFolding() {
+    CaseFolding folding;
+    std::ifstream file(QUILLMARK_CASE_FOLDING);
+    for (std::string line; std::getline(file, line);) {
+        if (folding.version.empty() && line.find("# CaseFolding-") == 0) {
+            folding.version = line.substr(14, line.find(".txt") - 14);
+        }
+        line = line.substr(0, line.find('#'));
+        std::istringstream fields(line);
+        std::string code, status, mapping;
+        if (!std::getline(fields, code, ';') || !std::getline(fields, status, ';') ||
+            !std::getline(fields, mapping, ';')) {
+            continue;
+        }
+        if (status == " C" || status == " S") {
+            folding.simple[static_cast<char32_t>(std::stoul(code, nullptr, 16))] =
+                static_cast<char32_t>(std::stoul(mapping, nullptr, 16));
+        }
+    }
+    return folding;
+}
+
+TEST(Names, FoldLetterCaseIsUnicodesSimpleCaseFoldingForEveryCodePoint) {
+    const CaseFolding folding = ReadCaseFolding();
+    ASSERT_FALSE(folding.simple.empty()) << "cannot read " << QUILLMARK_CASE_FOLDING
+                                         << ": install unicode-data (scripts/lib.sh installs it for the tests)";
+    // A newer Unicode in Debian asks for the table to be made again.
+    EXPECT_EQ(folding.version, kLetterCaseUnicodeVersion) << "run scripts/make-letter-case";
+    int wrong = 0;
+    for (char32_t code = 0; code <= 0x10FFFF; ++code) {
+        if (IsSurrogate(code)) continue;
+        const auto found = folding.simple.find(code);
+        const char32_t expected = found == folding.simple.end() ? code : found->second;
+        if (FoldLetterCase(Utf8(code)) != Utf8(expected) && ++wrong <= 10) {
+            ADD_FAILURE() << "U+" << std::hex << std::uppercase << static_cast<std::uint32_t>(code) << " folds to "
+                          << FoldLetterCase(Utf8(code)) << ", CaseFolding.txt gives U+"
+                          << static_cast<std::uint32_t>(expected);
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(Names, FoldingTwiceEqualsFoldingOnceForEveryCodePoint) {
+    int wrong = 0;
+    for (char32_t code = 0; code <= 0x10FFFF; ++code) {
+        // A surrogate's three bytes are not UTF-8: they stay as they are.
+        const std::string once = FoldLetterCase(Utf8(code));
+        if (FoldLetterCase(once) != once && ++wrong <= 10) {
+            ADD_FAILURE() << "U+" << std::hex << std::uppercase << static_cast<std::uint32_t>(code);
+        }
+        if (IsSurrogate(code)) {
+            EXPECT_EQ(once, Utf8(code));
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// Unicode folds Cherokee to its capitals (the small letters came later), and the
+// names that a file system ignoring case takes for one are one name here too
+// (found by fuzz/names_fuzzer: U+13DC folded to U+ABAC, and U+ABAC back).
+TEST(Names, CherokeeFoldsToItsCapitals) {
+    const std::string capital = "\xE1\x8F\x9C";  // U+13DC
+    const std::string small = "\xEA\xAE\xAC";    // U+ABAC
+    EXPECT_EQ(FoldLetterCase(capital), capital);
+    EXPECT_EQ(FoldLetterCase(small), capital);
+    EXPECT_EQ(FoldLetterCase("\xE1\x8F\xB8"), "\xE1\x8F\xB0");  // U+13F8 -> U+13F0
+    EXPECT_TRUE(SameNameButForLetterCase(capital + ".txt", small + ".TXT"));
+    EXPECT_EQ(NameKeyIgnoringCase(small), NameKeyIgnoringCase(capital));
 }
 
 }  // namespace
