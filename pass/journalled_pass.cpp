@@ -77,9 +77,14 @@ bool RunJournalled(const JournalPlace& place, const JournalHeader& header, PassS
     return completed;
 }
 
-bool RunJournalledPass(const JournalPlace& place, const std::u16string& folderPath, const PassNames& names,
-                       const RenameParams& params, PassProgram program, PassSink& sink,
-                       const JournalNotices& notices) {
+namespace {
+
+// The pass over either kind of name list: the terminal's names as bytes, or the
+// window's list.
+template <typename Names>
+bool RunJournalledPassOver(const JournalPlace& place, const std::u16string& folderPath, const Names& names,
+                           const RenameParams& params, PassProgram program, PassSink& sink,
+                           const JournalNotices& notices) {
     const JournalHeader header{MicrosecondsNow(), place.folder, platform::LastingFolderId(folderPath),
                                CommandWords(params), ProgramWord(program)};
     return RunJournalled(place, header, sink, notices, [&](PassSink& counting, JournalWriter& journal) {
@@ -87,14 +92,18 @@ bool RunJournalledPass(const JournalPlace& place, const std::u16string& folderPa
     });
 }
 
+}  // namespace
+
+bool RunJournalledPass(const JournalPlace& place, const std::u16string& folderPath, const PassNames& names,
+                       const RenameParams& params, PassProgram program, PassSink& sink,
+                       const JournalNotices& notices) {
+    return RunJournalledPassOver(place, folderPath, names, params, program, sink, notices);
+}
+
 bool RunJournalledPass(const JournalPlace& place, const std::u16string& folderPath, const FileNameList& names,
                        const RenameParams& params, PassProgram program, PassSink& sink,
                        const JournalNotices& notices) {
-    const JournalHeader header{MicrosecondsNow(), place.folder, platform::LastingFolderId(folderPath),
-                               CommandWords(params), ProgramWord(program)};
-    return RunJournalled(place, header, sink, notices, [&](PassSink& counting, JournalWriter& journal) {
-        return RunPass(folderPath, names, params, counting, &journal);
-    });
+    return RunJournalledPassOver(place, folderPath, names, params, program, sink, notices);
 }
 
 void OpenLastPass(const JournalPlace& place, const std::u16string& folderPath, bool hold, LastPass& last) {
