@@ -42,7 +42,7 @@ TEST_F(WindowsWindow, TheSystemMenuHasUndoAndPreviewThenEndsWithTheAboutItemThat
     EXPECT_EQ(GetMenuItemID(menu, count - 4), 0x0020u);
     // No folder is chosen: nothing to undo.
     EXPECT_NE(GetMenuState(menu, static_cast<UINT>(count - 4), MF_BYPOSITION) & MF_GRAYED, 0u);
-    EXPECT_EQ(MenuItemText(menu, count - 3).substr(0, 9), L"预览(&P)...\t");
+    EXPECT_EQ(MenuItemText(menu, count - 3).substr(0, 10), L"预览(&P)...\t");
     EXPECT_EQ(GetMenuItemID(menu, count - 3), 0x0030u);
     EXPECT_EQ(GetMenuState(menu, static_cast<UINT>(count - 2), MF_BYPOSITION) & MF_SEPARATOR, MF_SEPARATOR);
     EXPECT_EQ(MenuItemText(menu, count - 1), L"关于 Quillmark(&A)...");
