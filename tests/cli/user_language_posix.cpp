@@ -50,4 +50,4 @@ public:
 
 // With LOCPATH set, glibc's newlocale never frees the list of folders it makes
 // from it; the tests' checks for a locale would otherwise count as leaks.
-extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:argz_add_sep\n"; }
