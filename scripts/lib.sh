@@ -32,7 +32,7 @@ ensure_packages_now() {
 ensure_locale() {
   local name=$1 lang=${1%%.*} canonical
   canonical=$(printf '%s' "$name" | tr 'A-Z' 'a-z' | sed 's/utf-8/utf8/')
-  if locale -a 2>/dev/null | tr 'A-Z' 'a-z' | grep -qx "$canonical"; then
+  if locale -a 2>/dev/null | tr 'A-Z' 'a-z' | grep -x "$canonical" >/dev/null; then
     return 0
   fi
   ensure_packages locales
@@ -45,7 +45,7 @@ ensure_locale() {
     echo "$lang.UTF-8 UTF-8" | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null
   fi
   "${sudo[@]}" locale-gen </dev/null >/dev/null
-  locale -a 2>/dev/null | tr 'A-Z' 'a-z' | grep -qx "$canonical" || {
+  locale -a 2>/dev/null | tr 'A-Z' 'a-z' | grep -x "$canonical" >/dev/null || {
     echo "error: the locale $name could not be generated" >&2
     return 1
   }
