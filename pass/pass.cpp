@@ -143,7 +143,8 @@ bool Journalled(const PlannedRename& rename) {
 
 bool RenameBatches::Add(PlannedRename&& rename) {
     if (m_stopped) return false;
-    if (m_journal != nullptr && Journalled(rename)) m_journal->Plan(rename.fileId, rename.oldName, rename.newName);
+    rename.journalled = m_journal != nullptr && Journalled(rename);
+    if (rename.journalled) m_journal->Plan(rename.fileId, rename.oldName, rename.newName);
     m_batch.push_back(std::move(rename));
     if (m_batch.size() >= kBatchFiles) return Flush();
     return true;
@@ -155,7 +156,7 @@ bool RenameBatches::Flush() {
         if (m_stopped || StopRequested()) {
             // The records of the renames left are written down as never tried.
             m_stopped = true;
-            if (m_journal != nullptr && Journalled(rename)) m_journal->Outcome(RecordOutcome::notTried);
+            if (rename.journalled) m_journal->Outcome(RecordOutcome::notTried);
             continue;
         }
         const std::int32_t place = m_place++;
@@ -172,7 +173,7 @@ bool RenameBatches::Flush() {
         if (rename.newText.empty()) rename.newText = platform::DecodeName(rename.newName);
         m_newPath.append(rename.newText);
         RenameFile(*m_renamer, m_oldPath, m_newPath, place + 1, m_count, m_renamer->report);
-        if (m_journal != nullptr && Journalled(rename)) {
+        if (rename.journalled) {
             m_journal->Outcome(m_renamer->last.ok() ? RecordOutcome::renamed : RecordOutcome::failed);
         }
         if (m_renamer->last.ok()) {

@@ -105,6 +105,7 @@ struct PlannedRename {
     std::u16string newText;
     std::uint64_t fileId = 0;  // for the journal; 0 when unknown
     bool changed = false;  // not to be made: the file is not as the journal has it (an undo)
+    bool journalled = false;  // set by RenameBatches: the journal holds a record of it
 };
 
 // Makes planned renames in batches: the renames of a batch reach the journal before

@@ -168,7 +168,12 @@ std::string EncodeName(std::u16string_view name) {
 }
 
 bool IsSingleName(std::string_view bytes) {
-    return !bytes.empty() && bytes != "." && bytes != ".." && bytes.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+    if (bytes.empty() || bytes == "." || bytes == "..") return false;
+    // One plain loop: it runs twice for every file of a journalled pass.
+    for (const char c : bytes) {
+        if (c == '/' || c == '\0') return false;
+    }
+    return true;
 }
 
 }  // namespace quillmark::platform
