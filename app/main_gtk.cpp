@@ -33,6 +33,11 @@ int main(int argc, char** argv) {
     // The name the desktop knows the program by, before GTK starts: it matches the
     // desktop entry, so the window is grouped under the program's icon.
     g_set_prgname("quillmark");
+    // The window draws nothing with OpenGL, yet GTK opens the display's GL driver at
+    // start-up to choose its visuals, and a software driver alone (Mesa's llvmpipe,
+    // with LLVM) keeps some 50 MB resident for the life of the process. A setting the
+    // user made is kept.
+    g_setenv("GDK_GL", "disable", FALSE);
     // The toolkit takes GTK's own options (--display and the like) out of the command
     // line, and would drop an argument that is not valid text. The program's arguments
     // are those that the toolkit leaves, each with its exact bytes, as every name on

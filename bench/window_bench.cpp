@@ -8,6 +8,12 @@
 //       display server has drawn it; prints list_ms, refresh_ms (wall clock),
 //       list_cpu_ms, refresh_cpu_ms (CPU time), each a median, and files=<n>
 //       rows=<n> collate=<the LC_COLLATE in force>
+//   quillmark_window_bench peak <folder>
+//       the most memory the window holds at once with that folder: the folder
+//       chosen through the picker, the list painted, then refreshed as after a
+//       pass and painted again; prints peak_mb=<the process's peak resident size,
+//       in MiB> rows=<n> collate=<the LC_COLLATE in force>. Nothing else is listed
+//       in this process, so the peak is the window's own.
 //   quillmark_window_bench pass <scratch folder> <files> [rounds]
 //       <rounds> times (5 by default), the two sides taking turns at going first:
 //       a fresh folder of <files> files named IMG_0000001.jpg and on, renamed
@@ -36,6 +42,7 @@
 // collation keys are computed on two threads); on a machine that others share it
 // moves far less than the wall clock, which is printed beside it.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -252,6 +259,21 @@ int TimeRefresh(const std::string& folder, long repetitions) {
     return 0;
 }
 
+int MeasurePeak(const std::string& folder) {
+    Window window;
+    window.ChooseFolder(folder);
+    window.WaitUntilPainted();
+    window.ExpectPaint();
+    window.dialog().RefreshFileList();
+    window.WaitUntilPainted();
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    auto* list = static_cast<ui::FileListView*>(window.dialog().FindWindow(IDC_FILE_LIST));
+    std::printf("peak_mb=%.1f rows=%zu collate=%s\n", static_cast<double>(usage.ru_maxrss) / 1024.0,
+                list->GetItemCount(), std::setlocale(LC_COLLATE, nullptr));
+    return 0;
+}
+
 void MakeFiles(const std::string& folder, long count) {
     if (mkdir(folder.c_str(), 0755) != 0) Fail("cannot create " + folder + ": " + std::strerror(errno));
     int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -412,7 +434,7 @@ int TimePreview(const std::string& folder, const std::string& largeFolder, long 
         previewCpu.push_back(timer.CpuMs());
     }
 
-    const std::size_t files = window.dialog().fileNames().size();
+    const auto files = static_cast<std::size_t>(window.dialog().fileNames().size());
     window.ChooseFolder(largeFolder);
     WaitForPreview(preview);
     Pump();
@@ -439,6 +461,7 @@ int TimePreview(const std::string& folder, const std::string& largeFolder, long 
 
 [[noreturn]] void Usage() {
     Fail("usage: quillmark_window_bench refresh <folder> [repetitions]\n"
+         "       quillmark_window_bench peak <folder>\n"
          "       quillmark_window_bench pass <scratch folder> <files> [rounds]\n"
          "       quillmark_window_bench preview <folder> <large folder> [repetitions]");
 }
@@ -451,10 +474,13 @@ int main(int argc, char** argv) {
     if (argc < 3) Usage();
     const std::string command = argv[1];
     const bool refresh = command == "refresh" && argc <= 4;
+    const bool peak = command == "peak" && argc == 3;
     const bool pass = command == "pass" && argc >= 4 && argc <= 5;
     const bool previewCommand = command == "preview" && argc >= 4 && argc <= 5;
-    if (!refresh && !pass && !previewCommand) Usage();
+    if (!refresh && !peak && !pass && !previewCommand) Usage();
 
+    // As the program starts (app/main_gtk.cpp): without GTK's GL visuals.
+    g_setenv("GDK_GL", "disable", FALSE);
     wxApp::SetInstance(new BenchApp);
     int wxArgc = 1;
     if (!wxEntryStart(wxArgc, argv) || !wxTheApp->CallOnInit()) {
@@ -466,7 +492,9 @@ int main(int argc, char** argv) {
     {
         wxGUIEventLoop loop;
         wxEventLoopActivator activate(&loop);
-        if (previewCommand) {
+        if (peak) {
+            result = MeasurePeak(argv[2]);
+        } else if (previewCommand) {
             result = TimePreview(argv[2], argv[3], CountArgument(argc, argv, 4, 5));
         } else {
             result = refresh ? TimeRefresh(argv[2], CountArgument(argc, argv, 3, 5))

@@ -40,13 +40,22 @@ void PassNames::Add(std::string_view name, std::uint64_t fileId) {
         block.capacity = std::max(kBlockBytes, needed);
         block.bytes = std::make_unique_for_overwrite<char[]>(block.capacity);
         m_blocks.push_back(std::move(block));
+        m_blockFirsts.push_back(m_count);
     }
     Block& block = m_blocks.back();
+    m_starts.push_back(static_cast<std::uint32_t>(block.used));
     std::memcpy(block.bytes.get() + block.used, name.data(), name.size());
     block.bytes[block.used + name.size()] = '\0';
     block.used += needed;
     m_fileIds.push_back(fileId);
     ++m_count;
+}
+
+std::string_view PassNames::operator[](std::int32_t place) const {
+    // The last block whose first name is at or before place.
+    const auto after = std::upper_bound(m_blockFirsts.begin(), m_blockFirsts.end(), place);
+    const Block& block = m_blocks[static_cast<std::size_t>(after - m_blockFirsts.begin()) - 1];
+    return std::string_view(block.bytes.get() + m_starts[static_cast<std::size_t>(place)]);
 }
 
 bool ListPassNames(const std::u16string& folderPath, PassNames& names) {
@@ -197,21 +206,21 @@ bool RenameBatches::Finish() {
     return m_place == m_count;
 }
 
-bool TakeSnapshot(const std::u16string& folderPath, FolderSnapshot& snapshot) {
+bool TakeSnapshot(const std::u16string& folderPath, FolderSnapshot& snapshot, platform::Leftovers leftovers) {
     snapshot.files = PassNames();
     snapshot.folders.clear();
-    // The same search, and the same choice of files, as ListFolderFiles; what the
-    // pass would mend first is foreseen, nothing changed.
+    // The same search, and the same choice of files, as ListFolderFiles; unless asked
+    // to mend, what the pass would mend first is foreseen, nothing changed.
     return platform::ListFolderEntries(
         folderPath,
-        [&snapshot](std::u16string&& name, bool isDirectory, std::uint64_t) {
+        [&snapshot](std::u16string&& name, bool isDirectory, std::uint64_t fileId) {
             if (isDirectory) {
                 snapshot.folders.push_back(platform::EncodeName(name));
             } else {
-                snapshot.files.Add(platform::EncodeName(name));
+                snapshot.files.Add(platform::EncodeName(name), fileId);
             }
         },
-        platform::Leftovers::foresee);
+        leftovers);
 }
 
 bool PreviewPass(const std::u16string& folderPath, const FolderSnapshot& snapshot, const RenameParams& params,

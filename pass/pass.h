@@ -13,6 +13,7 @@
 #include "engine/folder_listing.h"
 #include "engine/rename_rules.h"
 #include "platform/file_error.h"
+#include "platform/file_system.h"
 
 namespace quillmark {
 
@@ -27,7 +28,10 @@ public:
     // fileId: the number by which the file system knows the file, 0 when unknown.
     void Add(std::string_view name, std::uint64_t fileId = 0);
     std::int32_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
     std::uint64_t FileId(std::int32_t place) const { return m_fileIds[static_cast<std::size_t>(place)]; }
+    // The name at a place in list order (0 <= place < size()).
+    std::string_view operator[](std::int32_t place) const;
 
     // visit(std::string_view name) for each name, in list order; a visit that
     // returns false ends the walk there.
@@ -53,6 +57,9 @@ private:
         std::size_t used = 0;
     };
     std::vector<Block> m_blocks;
+    // The place of the first name of each block, and each name's start in its block.
+    std::vector<std::int32_t> m_blockFirsts;
+    std::vector<std::uint32_t> m_starts;
     std::vector<std::uint64_t> m_fileIds;
     std::int32_t m_count = 0;
 };
@@ -153,10 +160,12 @@ struct FolderSnapshot {
     std::vector<std::string> folders;
 };
 
-// Lists the folder in one directory search; false when it cannot be read. Nothing is
-// mended: a file that the pass would mend first is listed under the name it would get
-// (platform::Leftovers::foresee).
-bool TakeSnapshot(const std::u16string& folderPath, FolderSnapshot& snapshot);
+// Lists the folder in one directory search, with each file's number; false when it
+// cannot be read. By default nothing is mended: a file that the pass would mend first
+// is listed under the name it would get (platform::Leftovers::foresee). With
+// Leftovers::mend it is the listing for a pass, as ListPassNames gives it.
+bool TakeSnapshot(const std::u16string& folderPath, FolderSnapshot& snapshot,
+                  platform::Leftovers leftovers = platform::Leftovers::foresee);
 
 // The preview: the same pass, nothing changed on disk, each rename foreseen against
 // the folder's names as the earlier renames of the pass will have left them. It

@@ -28,6 +28,8 @@ std::string_view CollationKeyMaker::KeyOf(const std::wstring& text) {
     }
     // The key ends in a zero byte of its own, which memcmp need not see. A name the
     // system cannot map gets the empty key and is ordered by its code units.
+    // The whole key is its lead: the sorting never cuts the system's keys.
+    m_leadLength = size <= 0 ? 0 : static_cast<std::size_t>(size - 1);
     if (size <= 0) return {};
     return std::string_view(m_bytes.data(), static_cast<std::size_t>(size - 1));
 }

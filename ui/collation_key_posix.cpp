@@ -50,7 +50,15 @@ std::string_view CollationKeyMaker::KeyOf(const std::wstring& text) {
     m_bytes.resize(std::max(m_bytes.size(), length * kMostBytesPerWeight));
     auto* const begin = reinterpret_cast<unsigned char*>(m_bytes.data());
     unsigned char* end = begin;
-    for (std::size_t k = 0; k < length; ++k) end = PackWeight(static_cast<std::uint32_t>(m_wide[k]), end);
+    // The levels are separated by the weight 1; the lead ends with the first of them.
+    // Packed weights are prefix-free, so a lead can only be a prefix of another key's
+    // lead where that key holds the same weights, its own first 1 included.
+    m_leadLength = 0;
+    for (std::size_t k = 0; k < length; ++k) {
+        end = PackWeight(static_cast<std::uint32_t>(m_wide[k]), end);
+        if (m_leadLength == 0 && m_wide[k] == 1) m_leadLength = static_cast<std::size_t>(end - begin);
+    }
+    if (m_leadLength == 0) m_leadLength = static_cast<std::size_t>(end - begin);
     return std::string_view(m_bytes.data(), static_cast<std::size_t>(end - begin));
 }
 

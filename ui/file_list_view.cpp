@@ -3,6 +3,7 @@
 #include <wx/dc.h>
 #include <wx/settings.h>
 
+#include "platform/file_system.h"
 #include "ui/name_collation.h"
 #include "ui/text_convert.h"
 
@@ -18,8 +19,11 @@ FileListView::FileListView(wxWindow* parent, wxWindowID id, const wxPoint& posit
     m_rowHeight = GetCharHeight() + 2;
 }
 
-void FileListView::ShowNames(const FileNameList& names) {
+void FileListView::ShowNames(const PassNames& names) {
+    // The order of the names shown before is let go first: the new one is made beside
+    // nothing else of the list's.
     m_names = &names;
+    std::vector<std::uint32_t>().swap(m_order);
     m_order = CollationOrder(names);
     SetSelection(wxNOT_FOUND);
     SetItemCount(m_order.size());
@@ -28,14 +32,14 @@ void FileListView::ShowNames(const FileNameList& names) {
 
 void FileListView::Clear() {
     m_names = nullptr;
-    m_order.clear();
+    std::vector<std::uint32_t>().swap(m_order);
     SetItemCount(0);
     Refresh();
 }
 
 wxString FileListView::GetRowText(std::size_t row) const {
     if (m_names == nullptr || row >= m_order.size()) return {};
-    return ToWx((*m_names)[m_order[row]]);
+    return ToWx(platform::DecodeName((*m_names)[static_cast<std::int32_t>(m_order[row])]));
 }
 
 void FileListView::OnDrawItem(wxDC& dc, const wxRect& rect, size_t row) const {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/folder_listing.h"
+#include "pass/pass.h"
 
 namespace quillmark::ui {
 
@@ -16,8 +16,9 @@ public:
     FileListView(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size);
 
     // Shows names in collation order. The list keeps a reference to names,
-    // which must outlive it or be shown anew after every change.
-    void ShowNames(const FileNameList& names);
+    // which must outlive it or be shown anew after every change; each row's text
+    // is made from the name's bytes when the row is drawn.
+    void ShowNames(const PassNames& names);
     void Clear();
 
     // The text of row `row` as shown, for tests and accessibility.
@@ -27,7 +28,7 @@ private:
     void OnDrawItem(wxDC& dc, const wxRect& rect, size_t row) const override;
     wxCoord OnMeasureItem(size_t row) const override;
 
-    const FileNameList* m_names = nullptr;
+    const PassNames* m_names = nullptr;
     std::vector<std::uint32_t> m_order;
     wxCoord m_rowHeight = 0;
 };

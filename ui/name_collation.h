@@ -5,12 +5,17 @@
 #include <vector>
 
 #include "engine/folder_listing.h"
+#include "pass/pass.h"
 
 namespace quillmark::ui {
 
 // Indexes into names, in the order of the current locale's collation (LC_COLLATE),
 // ties broken by the names' code units so that the order is always the same.
-// Each name's collation key is computed once.
+// Each name's collation key is computed once; only the lead of each key is kept
+// for the sort (see CollationKeyMaker::LeadLength), and the full keys of names
+// whose leads are alike are made again for those names alone.
 std::vector<std::uint32_t> CollationOrder(const FileNameList& names);
+// The same for names as the disk has them, each shown as the engine decodes it.
+std::vector<std::uint32_t> CollationOrder(const PassNames& names);
 
 }  // namespace quillmark::ui

@@ -58,18 +58,17 @@ std::string_view PreviewRows::NewName(std::size_t row) const {
     return std::string_view(names).substr(from, to - from);
 }
 
-bool ComputePreview(const std::u16string& folderPath, const RenameParams& params, PreviewRows& rows,
-                    const std::atomic<bool>* cancel) {
+bool ComputePreview(const std::u16string& folderPath, const FolderListing& listing, const RenameParams& params,
+                    PreviewRows& rows, const std::atomic<bool>* cancel) {
     rows = PreviewRows();
     rows.folderPath = folderPath;
-    FolderSnapshot snapshot;
-    if (!TakeSnapshot(folderPath, snapshot)) {
+    if (!listing.readable) {
         rows.readable = false;
         return true;
     }
     if (cancel != nullptr && cancel->load()) return false;
     RowsSink sink(rows);
-    return PreviewPass(folderPath, snapshot, params, sink, cancel);
+    return PreviewPass(folderPath, listing.snapshot, params, sink, cancel);
 }
 
 // The rows, drawn on demand: old name, new name, outcome.
@@ -125,14 +124,14 @@ void PreviewWindow::StopWorkers(bool all) {
     }
 }
 
-void PreviewWindow::Follow(const std::u16string& folderPath, const RenameParams& params) {
+void PreviewWindow::Follow(const std::u16string& folderPath, const RenameParams& params,
+                           std::shared_ptr<const FolderListing> listing) {
     const std::uint64_t generation = ++m_generation;
     SetTitle(folderPath.empty() ? wxString(L"预览") : wxString(L"预览 - ") + ToWx(folderPath));
-    // The previews asked for before give up between two files; a listing under way
-    // ends first, on its thread, and is thrown away. Those that have ended are joined.
+    // The previews asked for before give up between two files. Those that have ended are joined.
     for (Worker& worker : m_workers) worker.cancel->store(true);
     StopWorkers(false);
-    if (folderPath.empty()) {
+    if (folderPath.empty() || !listing) {
         ShowRows(generation, std::make_unique<PreviewRows>());
         return;
     }
@@ -141,9 +140,14 @@ void PreviewWindow::Follow(const std::u16string& folderPath, const RenameParams&
     auto done = worker.done;
     auto alive = m_alive;
     PreviewWindow* self = this;
-    worker.thread = std::thread([folderPath, params, cancel, done, alive, generation, self] {
+    worker.thread = std::thread([folderPath, params, listing = std::move(listing), cancel, done, alive, generation,
+                                 self]() mutable {
         auto rows = std::make_shared<PreviewRows>();
-        if (ComputePreview(folderPath, params, *rows, cancel.get())) {
+        const bool computed = ComputePreview(folderPath, *listing, params, *rows, cancel.get());
+        // The listing is let go here, not when the thread is joined: the window may
+        // have listed the folder anew meanwhile.
+        listing.reset();
+        if (computed) {
             // Handed to the event loop; the window may be gone by then.
             wxTheApp->CallAfter([self, alive, generation, rows] {
                 if (alive->load()) self->ShowRows(generation, std::make_unique<PreviewRows>(std::move(*rows)));

@@ -40,18 +40,26 @@ struct PreviewRows {
     std::string_view NewName(std::size_t row) const;
 };
 
-// Computes the preview of a pass; false when cancelled.
-bool ComputePreview(const std::u16string& folderPath, const RenameParams& params, PreviewRows& rows,
-                    const std::atomic<bool>* cancel);
+// A folder's listing as the main window took it for its list and its pass, shared
+// with the previews made over it, so that the folder is not listed again for each.
+struct FolderListing {
+    FolderSnapshot snapshot;
+    bool readable = false;
+};
+
+// Computes the preview of a pass over a listing of the folder; false when cancelled.
+bool ComputePreview(const std::u16string& folderPath, const FolderListing& listing, const RenameParams& params,
+                    PreviewRows& rows, const std::atomic<bool>* cancel);
 
 class PreviewWindow : public wxFrame {
 public:
     explicit PreviewWindow(wxWindow* owner);
     ~PreviewWindow() override;
 
-    // Starts the preview of params over the folder; what the window shows is
-    // replaced once it is ready. An earlier preview not ready yet is given up.
-    void Follow(const std::u16string& folderPath, const RenameParams& params);
+    // Starts the preview of params over the folder as listed; what the window shows
+    // is replaced once it is ready. An earlier preview not ready yet is given up.
+    void Follow(const std::u16string& folderPath, const RenameParams& params,
+                std::shared_ptr<const FolderListing> listing);
 
     // Whether the last preview asked for is shown.
     bool ready() const { return m_shownGeneration == m_generation; }

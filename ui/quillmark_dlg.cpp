@@ -438,8 +438,16 @@ void CQuillmarkDlg::ChooseFolder(const std::u16string& folder) {
 }
 
 void CQuillmarkDlg::RefreshFileList() {
-    const std::int32_t count = quillmark::ListFolderFiles(m_folderPath, m_fileNames);
-    m_fileList->ShowNames(m_fileNames);
+    // What was listed before is let go first (unless the preview still works on it),
+    // so that a large folder is not held twice.
+    m_fileList->Clear();
+    m_listing = std::make_shared<ui::FolderListing>();
+    auto listing = std::make_shared<ui::FolderListing>();
+    // The listing for a pass: what a rename cut short by a kill left is mended first.
+    listing->readable = quillmark::TakeSnapshot(m_folderPath, listing->snapshot, quillmark::platform::Leftovers::mend);
+    m_listing = std::move(listing);
+    m_fileList->ShowNames(m_listing->snapshot.files);
+    const std::int32_t count = m_listing->snapshot.files.size();
     FindWindow(IDC_FILE_LIST_LABEL)->SetLabel(wxString::Format(L"文件列表：[ %d 个文件 ]", count));
     ui::NameFileList(*this);
     UpdateUndoCommand();
@@ -460,7 +468,7 @@ void CQuillmarkDlg::OnPreview() {
 }
 
 void CQuillmarkDlg::UpdatePreview() {
-    if (m_preview != nullptr && m_preview->IsShown()) m_preview->Follow(m_folderPath, ReadRenameParams());
+    if (m_preview != nullptr && m_preview->IsShown()) m_preview->Follow(m_folderPath, ReadRenameParams(), m_listing);
 }
 
 bool CQuillmarkDlg::UndoAvailable() const {
@@ -500,7 +508,7 @@ RenameParams CQuillmarkDlg::ReadRenameParams() const {
 }
 
 void CQuillmarkDlg::OnBnClickedStart() {
-    // Never a pass inside a pass: it would rebuild m_fileNames under the one running.
+    // Never a pass inside a pass: it would list the folder anew under the one running.
     if (m_passRunning) return;
     if (m_folderPath.empty()) {
         ShowMessage(L"请选择文件夹", L"提示");
@@ -517,8 +525,10 @@ void CQuillmarkDlg::OnBnClickedStart() {
         RunLocked([&] {
             // The names as the list has them, the pass journalled as quillmark-cli's
             // passes are, so that either program can take it back.
+            // Held for the pass alone: the list is refreshed right after it.
+            const std::shared_ptr<const ui::FolderListing> listing = m_listing;
             WindowSink sink(*this, m_folderPath);
-            quillmark::RunJournalledPass(PlaceOf(m_folderPath), m_folderPath, m_fileNames, params,
+            quillmark::RunJournalledPass(PlaceOf(m_folderPath), m_folderPath, listing->snapshot.files, params,
                                          quillmark::PassProgram::window, sink, PassNotices());
         });
         RestoreFocus(focused);

@@ -13,6 +13,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -81,7 +82,8 @@ public:
     void ReportFailure(const std::u16string& oldFullPath, const std::u16string& description) override;
 
     const std::u16string& folderPath() const { return m_folderPath; }
-    const quillmark::FileNameList& fileNames() const { return m_fileNames; }
+    // The files of the chosen folder as the list shows them and a pass renames them.
+    const quillmark::PassNames& fileNames() const { return m_listing->snapshot.files; }
     quillmark::RenameMode mode() const { return m_mode; }
     bool passRunning() const { return m_passRunning; }
 
@@ -130,7 +132,9 @@ private:
     wxButton* m_startButton = nullptr;
     quillmark::ui::FileListView* m_fileList = nullptr;
     wxStaticText* m_progressText = nullptr;
-    quillmark::FileNameList m_fileNames;
+    // The chosen folder's listing, shared with the preview, which foresees the pass
+    // over the same names; never null.
+    std::shared_ptr<const quillmark::ui::FolderListing> m_listing = std::make_shared<quillmark::ui::FolderListing>();
     wxTextCtrl* m_seqExtensionEdit = nullptr;
 
     bool m_initialised = false;

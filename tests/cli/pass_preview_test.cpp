@@ -108,6 +108,27 @@ std::vector<std::string> Collect(const PassNames& names) {
     return all;
 }
 
+// Each name at its place, across the blocks the names are kept in, and each
+// file's number beside it.
+TEST(PassNames, GivesEachNameAtItsPlace) {
+    PassNames names;
+    std::vector<std::string> added;
+    for (int i = 0; i < 150000; ++i) {
+        // Names of many lengths, some long, so that blocks end at odd places.
+        std::string name = "file-" + std::to_string(i) + std::string(static_cast<std::size_t>(i % 7 == 0 ? 200 : i % 13), 'x');
+        names.Add(name, static_cast<std::uint64_t>(i) * 3);
+        added.push_back(std::move(name));
+    }
+    ASSERT_EQ(names.size(), 150000);
+    EXPECT_FALSE(names.empty());
+    EXPECT_TRUE(PassNames().empty());
+    for (std::int32_t place = 0; place < names.size(); ++place) {
+        ASSERT_EQ(names[place], added[static_cast<std::size_t>(place)]) << "place " << place;
+        ASSERT_EQ(names.FileId(place), static_cast<std::uint64_t>(place) * 3);
+    }
+    EXPECT_EQ(Collect(names), added);
+}
+
 // Previews, then runs for real, on the files in the layout's order; expects the two
 // to agree, and returns the outcome lines.
 std::vector<std::string> PreviewAndRun(const Layout& layout, const RenameParams& params) {

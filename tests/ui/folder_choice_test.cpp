@@ -91,9 +91,9 @@ TEST_F(FolderChoice, ANameThatIsNotValidTextIsShownAndKept) {
     folder.AddFile(u"报告.txt");
     ChooseFolder(folder);
     EXPECT_EQ(ListRows(), (std::vector<std::string>{"caf\xEF\xBF\xBD.txt", "报告.txt"}));
-    EXPECT_EQ(m_dialog->fileNames().size(), 2u);
+    EXPECT_EQ(m_dialog->fileNames().size(), 2);
     bool kept = false;
-    for (const auto& name : m_dialog->fileNames()) kept = kept || name == odd;
+    m_dialog->fileNames().ForEach([&](std::string_view name) { kept = kept || platform::DecodeName(name) == odd; });
     EXPECT_TRUE(kept);
 }
 

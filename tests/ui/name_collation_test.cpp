@@ -17,6 +17,7 @@
 #include <windows.h>
 #endif
 
+#include "platform/file_system.h"
 #include "ui/name_collation.h"
 #include "ui/text_convert.h"
 
@@ -127,6 +128,20 @@ TEST(NameCollation, FollowsTheLocaleWithTiesByCodeUnits) {
             for (std::size_t row = 0; row < order.size(); ++row) {
                 // The names themselves: equal names may be shown in either order.
                 ASSERT_EQ(names[order[row]], names[expected[row]]) << "row " << row;
+            }
+            // The same names as the disk has them, as the window's list keeps them
+            // (a name that no bytes spell, such as a lone surrogate on Linux, comes
+            // back as the name its bytes give).
+            const PassNames bytes(names);
+            FileNameList decoded;
+            bytes.ForEach([&decoded](std::string_view name) { decoded.push_back(platform::DecodeName(name)); });
+            const std::vector<std::uint32_t> byBytes = ui::CollationOrder(bytes);
+            const std::vector<std::uint32_t> expectedByBytes = ReferenceOrder(decoded);
+            ASSERT_EQ(byBytes.size(), names.size());
+            for (std::size_t row = 0; row < byBytes.size(); ++row) {
+                ASSERT_EQ(platform::DecodeName(bytes[static_cast<std::int32_t>(byBytes[row])]),
+                          decoded[expectedByBytes[row]])
+                    << "row " << row;
             }
         }
     }

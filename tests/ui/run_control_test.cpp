@@ -86,8 +86,12 @@ TEST_F(RunControl, AFailedRenameShowsOneBoxAndThePassGoesOn) {
     const wxString failing = ui::ToWx(folder.FullPath(u"a2"));
     // Every other file is renamed, so the box shows over the count of the file
     // just before the failing one in the pass's order.
-    const auto& names = m_dialog->fileNames();
-    const auto place = std::find(names.begin(), names.end(), u"a2") - names.begin();
+    std::int32_t place = 0;
+    m_dialog->fileNames().ForEach([&](std::string_view name) {
+        if (name == "a2") return false;
+        ++place;
+        return true;
+    });
     const std::string progress = place == 0 ? "- / -" : std::to_string(place) + " / 4";
     wxTEST_DIALOG(Click(IDOK), ExpectMessageBox(L"拒绝访问 " + failing + L"。", L"错误提示", [this, progress] {
                       // The window is locked while the box waits.
