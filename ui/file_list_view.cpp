@@ -3,6 +3,7 @@
 #include <wx/dc.h>
 #include <wx/settings.h>
 
+#include "ui/list_accessibility.h"
 #include "ui/name_collation.h"
 #include "ui/text_convert.h"
 
@@ -16,6 +17,7 @@ FileListView::FileListView(wxWindow* parent, wxWindowID id, const wxPoint& posit
     : wxVListBox(parent, id, position, size, wxBORDER_THEME) {
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOX));
     m_rowHeight = GetCharHeight() + 2;
+    MakeListAccessible(*this);
 }
 
 void FileListView::ShowNames(const FileNameList& names) {
@@ -23,6 +25,7 @@ void FileListView::ShowNames(const FileNameList& names) {
     m_order = CollationOrder(names);
     SetSelection(wxNOT_FOUND);
     SetItemCount(m_order.size());
+    ListRowsChanged(*this);
     Refresh();
 }
 
@@ -30,6 +33,7 @@ void FileListView::Clear() {
     m_names = nullptr;
     m_order.clear();
     SetItemCount(0);
+    ListRowsChanged(*this);
     Refresh();
 }
 
