@@ -263,7 +263,13 @@ LRESULT CALLBACK ListWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         case WM_GETOBJECT:
             // The object id comes as a 32-bit value in a wider parameter.
             if (static_cast<LONG>(static_cast<DWORD>(lParam)) == OBJID_CLIENT && object->List() != nullptr) {
-                return LresultFromObject(IID_IAccessible, wParam, static_cast<IAccessible*>(object));
+                auto* unknown = static_cast<IAccessible*>(object);
+                const LRESULT result = LresultFromObject(IID_IAccessible, wParam, unknown);
+                // Where the system has no proxy to carry IAccessible (Wine), the object
+                // goes as IUnknown: a reader in the same apartment gets the object
+                // itself, and one elsewhere asks it for IAccessible.
+                if (result < 0) return LresultFromObject(IID_IUnknown, wParam, unknown);
+                return result;
             }
             break;
         case WM_NCDESTROY:

@@ -340,15 +340,27 @@ TEST_F(WindowsWindow, TheFileListTellsReadersOfNewRowsAndOfTheMovingSelection) {
     // The user's keys move the selection in the focused list.
     view->SetFocus();
     Pump(100);
+    const bool focused = view->HasFocus();
     g_listEvents.clear();
     wxKeyEvent down(wxEVT_KEY_DOWN);
     down.m_keyCode = WXK_DOWN;
-    for (int i = 0; i < 2; ++i) {
-        down.SetEventObject(view);
-        view->GetEventHandler()->ProcessEvent(down);
-    }
-    const bool heard = PumpUntil([] { return g_listEvents.size() >= 4; }, 2000);
-    const auto moves = g_listEvents;
+    down.SetEventObject(view);
+    for (int i = 0; i < 2; ++i) view->GetEventHandler()->ProcessEvent(down);
+    std::vector<std::pair<DWORD, LONG>> expected = {{EVENT_OBJECT_SELECTION, 1}, {EVENT_OBJECT_SELECTION, 2}};
+    // Where the list has the focus, the row that has it within the list is told too.
+    if (focused) expected = {{EVENT_OBJECT_SELECTION, 1}, {EVENT_OBJECT_FOCUS, 1}, {EVENT_OBJECT_SELECTION, 2},
+                             {EVENT_OBJECT_FOCUS, 2}};
+    // The rows' events; the system's own focus event for the window names no row.
+    auto rowEvents = [] {
+        std::vector<std::pair<DWORD, LONG>> rows;
+        for (const auto& event : g_listEvents) {
+            if (event.second != CHILDID_SELF) rows.push_back(event);
+        }
+        return rows;
+    };
+    const bool heard = PumpUntil([&] { return rowEvents().size() >= expected.size(); }, 2000);
+    const auto moves = rowEvents();
+    EXPECT_EQ(view->GetSelection(), 1);
     // Then the rows are replaced.
     g_listEvents.clear();
     TempFolder other;
@@ -361,9 +373,6 @@ TEST_F(WindowsWindow, TheFileListTellsReadersOfNewRowsAndOfTheMovingSelection) {
     if (!heard && moves.empty() && refresh.empty() && RunningUnderWine()) {
         GTEST_SKIP() << "Wine delivers none of the window's events to a hook out of context in the same process";
     }
-    ASSERT_TRUE(heard) << moves.size() << " events";
-    const std::vector<std::pair<DWORD, LONG>> expected = {
-        {EVENT_OBJECT_SELECTION, 1}, {EVENT_OBJECT_FOCUS, 1}, {EVENT_OBJECT_SELECTION, 2}, {EVENT_OBJECT_FOCUS, 2}};
     EXPECT_EQ(moves, expected);
     // One notice for all the new rows.
     EXPECT_EQ(std::count(refresh.begin(), refresh.end(), std::make_pair(DWORD{EVENT_OBJECT_REORDER}, LONG{CHILDID_SELF})),
