@@ -20,6 +20,8 @@ namespace quillmark::ui {
 namespace {
 
 constexpr UINT_PTR kSubclassId = 0x514C;
+// The window property that leads from the list window to its object.
+constexpr wchar_t kObjectProperty[] = L"QuillmarkListAccessible";
 
 class ListAccessible final : public IAccessible {
 public:
@@ -273,6 +275,7 @@ LRESULT CALLBACK ListWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             }
             break;
         case WM_NCDESTROY:
+            RemovePropW(window, kObjectProperty);
             RemoveWindowSubclass(window, ListWindowProc, kSubclassId);
             object->Detach();
             object->Release();
@@ -284,10 +287,8 @@ LRESULT CALLBACK ListWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 }
 
 ListAccessible* Of(wxWindow& list) {
-    DWORD_PTR data = 0;
-    if (!GetWindowSubclass(static_cast<HWND>(list.GetHWND()), ListWindowProc, kSubclassId, &data)) return nullptr;
-    auto* object = reinterpret_cast<ListAccessible*>(data);
-    return object->List() != nullptr ? object : nullptr;
+    auto* object = static_cast<ListAccessible*>(GetPropW(static_cast<HWND>(list.GetHWND()), kObjectProperty));
+    return object != nullptr && object->List() != nullptr ? object : nullptr;
 }
 
 void Notify(FileListView& list, DWORD event, long child) {
@@ -306,8 +307,13 @@ bool NameListAccessible(wxWindow& control, const wxString& name) {
 
 void AttachListAccessible(FileListView& list) {
     auto* object = new ListAccessible(list);
-    if (!SetWindowSubclass(static_cast<HWND>(list.GetHWND()), ListWindowProc, kSubclassId,
-                           reinterpret_cast<DWORD_PTR>(object))) {
+    const auto window = static_cast<HWND>(list.GetHWND());
+    if (!SetPropW(window, kObjectProperty, object)) {
+        object->Release();
+        return;
+    }
+    if (!SetWindowSubclass(window, ListWindowProc, kSubclassId, reinterpret_cast<DWORD_PTR>(object))) {
+        RemovePropW(window, kObjectProperty);
         object->Release();
         return;
     }
