@@ -2,6 +2,7 @@
 // object of each control answers with the name and description set here, which
 // screen readers read in place of guessing from the window order.
 #include "ui/accessibility.h"
+#include "ui/list_accessibility_msw.h"
 
 // The toolkit's way in to the system headers first, then the annotation service's.
 #include <wx/msw/wrapwin.h>
@@ -36,6 +37,8 @@ void Annotate(wxWindow& control, const MSAAPROPID& property, const wxString& tex
 }  // namespace
 
 void SetAccessibleName(wxWindow& control, const wxString& name, wxWindow*) {
+    // The file list answers for itself; the annotations reach only the system's objects.
+    if (NameListAccessible(control, name)) return;
     Annotate(control, PROPID_ACC_NAME, name);
 }
 

@@ -4,6 +4,7 @@
 #include <wx/settings.h>
 
 #include "platform/file_system.h"
+#include "ui/list_accessibility.h"
 #include "ui/name_collation.h"
 #include "ui/text_convert.h"
 
@@ -17,6 +18,7 @@ FileListView::FileListView(wxWindow* parent, wxWindowID id, const wxPoint& posit
     : wxVListBox(parent, id, position, size, wxBORDER_THEME) {
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOX));
     m_rowHeight = GetCharHeight() + 2;
+    MakeListAccessible(*this);
 }
 
 void FileListView::ShowNames(const PassNames& names) {
@@ -27,14 +29,20 @@ void FileListView::ShowNames(const PassNames& names) {
     m_order = CollationOrder(names);
     SetSelection(wxNOT_FOUND);
     SetItemCount(m_order.size());
+    ListRowsChanged(*this);
     Refresh();
 }
 
 void FileListView::Clear() {
+    LetGoOfNames();
+    ListRowsChanged(*this);
+    Refresh();
+}
+
+void FileListView::LetGoOfNames() {
     m_names = nullptr;
     std::vector<std::uint32_t>().swap(m_order);
     SetItemCount(0);
-    Refresh();
 }
 
 wxString FileListView::GetRowText(std::size_t row) const {

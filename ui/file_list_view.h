@@ -20,6 +20,9 @@ public:
     // is made from the name's bytes when the row is drawn.
     void ShowNames(const PassNames& names);
     void Clear();
+    // Lets go of the names and their order without telling assistive technology of
+    // an empty list: for a refresh, which shows the new names right after.
+    void LetGoOfNames();
 
     // The text of row `row` as shown, for tests and accessibility.
     wxString GetRowText(std::size_t row) const;

@@ -440,7 +440,7 @@ void CQuillmarkDlg::ChooseFolder(const std::u16string& folder) {
 void CQuillmarkDlg::RefreshFileList() {
     // What was listed before is let go first (unless the preview still works on it),
     // so that a large folder is not held twice.
-    m_fileList->Clear();
+    m_fileList->LetGoOfNames();
     m_listing = std::make_shared<ui::FolderListing>();
     auto listing = std::make_shared<ui::FolderListing>();
     // The listing for a pass: what a rename cut short by a kill left is mended first.

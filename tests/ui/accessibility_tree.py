@@ -2,7 +2,9 @@
 """Reads the window as a screen reader does, over AT-SPI, and drives it with key
 presses alone: every input has a name, the mode radios are tied to their group,
 Tab and the arrow keys reach each mode and its boxes in screen order, and a pass
-run from the keyboard renames the files on disk.
+run from the keyboard renames the files on disk. The file list reads as a list:
+its rows by name in the window's order, their count, the selected row, and the
+events of a moving selection and of new rows after a pass.
 
 Usage: accessibility_tree.py PROGRAM (run under a session bus and a display)."""
 import os
@@ -12,10 +14,12 @@ import sys
 import tempfile
 import time
 
+import locale
+
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 failures = []
 
@@ -26,14 +30,44 @@ def check(condition, message):
         print("FAIL:", message, file=sys.stderr)
 
 
+def pump():
+    """Hands the events that have come in to their listeners."""
+    context = GLib.MainContext.default()
+    while context.pending():
+        context.iteration(False)
+
+
 def wait_for(what, seconds=15):
     deadline = time.time() + seconds
     while time.time() < deadline:
+        pump()
         value = what()
         if value:
             return value
         time.sleep(0.1)
     return None
+
+
+class Events:
+    """The events a screen reader listens to, as they arrive."""
+    KINDS = ("object:children-changed", "object:visible-data-changed", "object:selection-changed",
+             "object:active-descendant-changed",
+             "object:state-changed:selected", "object:state-changed:focused")
+
+    def __init__(self):
+        self.seen = []
+        self.listener = Atspi.EventListener.new(self.seen.append)
+        for kind in self.KINDS:
+            self.listener.register(kind)
+
+    def clear(self):
+        pump()
+        self.seen.clear()
+
+    def of(self, prefix, source_role=None):
+        pump()
+        return [e for e in self.seen if e.type.startswith(prefix)
+                and (source_role is None or (e.source is not None and role(e.source) == source_role))]
 
 
 def find_app(pid):
@@ -46,7 +80,11 @@ def find_app(pid):
 
 
 def walk(node):
+    """Every node, as a reader walks the tree: not into the rows of a list that
+    manages its own descendants (they are read through the list)."""
     yield node
+    if node.get_state_set().contains(Atspi.StateType.MANAGES_DESCENDANTS):
+        return
     for i in range(node.get_child_count()):
         child = node.get_child_at_index(i)
         if child is not None:
@@ -114,6 +152,33 @@ def listing(folder):
     return sorted(os.listdir(folder))
 
 
+def file_list(app):
+    for node in walk(app):
+        if role(node) == "list" and node.get_name().startswith("文件列表"):
+            return node
+    return None
+
+
+def rows(app):
+    """The names of the list's rows as read through the tree, and their roles."""
+    node = file_list(app)
+    if node is None:
+        return None
+    children = [node.get_child_at_index(i) for i in range(node.get_child_count())]
+    check(all(role(c) == "list item" for c in children), f"rows that are not list items: {[role(c) for c in children]}")
+    return [c.get_name() for c in children]
+
+
+def selected_rows(app):
+    selection = file_list(app)
+    return [selection.get_selected_child(i).get_name() for i in range(selection.get_n_selected_children())]
+
+
+def in_window_order(names):
+    """The names in the order the window shows them: the session's collation."""
+    return sorted(names, key=locale.strxfrm)
+
+
 def pass_by_keys(app, folder, mode, boxes, expected):
     """Reaches the mode group from wherever the focus is, chooses the mode with the
     arrow keys, fills its boxes in tab order and presses Enter."""
@@ -137,6 +202,8 @@ def pass_by_keys(app, folder, mode, boxes, expected):
     key("Return")
     check(wait_for(lambda: listing(folder) == expected, 10),
           f"{mode} by keys left {listing(folder)}, not {expected}")
+    check(wait_for(lambda: rows(app) == in_window_order(expected), 5),
+          f"{mode} by keys: the list reads {rows(app)}, not {in_window_order(expected)}")
 
 
 def pass_by_actions(app, folder, mode, boxes, expected):
@@ -152,9 +219,110 @@ def pass_by_actions(app, folder, mode, boxes, expected):
     named(app, "开始执行", "push button").do_action(0)
     check(wait_for(lambda: listing(folder) == expected, 10),
           f"{mode} by actions left {listing(folder)}, not {expected}")
+    check(wait_for(lambda: rows(app) == in_window_order(expected), 5),
+          f"{mode} by actions: the list reads {rows(app)}, not {in_window_order(expected)}")
+
+
+def list_by_keys_and_actions(app, folder, events):
+    """The list as a reader follows it: focus, a selection moved by keys and by the
+    selection interface, and the new rows of a pass."""
+    names = listing(folder)
+    node = file_list(app)
+    check(node is not None, "no list named by its label")
+    if node is None:
+        return
+    check(node.get_child_count() == len(names), f"the list counts {node.get_child_count()} rows, not {len(names)}")
+    check(node.get_state_set().contains(Atspi.StateType.MANAGES_DESCENDANTS), "the list does not manage its rows")
+    check(selected_rows(app) == [], f"rows selected before any choice: {selected_rows(app)}")
+
+    events.clear()
+    node.grab_focus()
+    check(wait_for(lambda: file_list(app).get_state_set().contains(Atspi.StateType.FOCUSED), 3),
+          "the list never took the focus")
+    key("Down")
+    check(wait_for(lambda: selected_rows(app) == names[:1], 3), f"Down selected {selected_rows(app)}, not {names[:1]}")
+    first = node.get_child_at_index(0)
+    check(has_state(first, Atspi.StateType.SELECTED) and has_state(first, Atspi.StateType.FOCUSED),
+          "the selected row is not selected and focused")
+    key("Down")
+    check(wait_for(lambda: selected_rows(app) == names[1:2], 3), f"Down selected {selected_rows(app)}, not {names[1:2]}")
+    check(not has_state(first, Atspi.StateType.SELECTED), "the row left behind is still selected")
+    descendants = wait_for(lambda: [e.any_data.get_name() for e in events.of("object:active-descendant-changed", "list")
+                                    if e.any_data is not None][-2:] == names[:2] and
+                           events.of("object:active-descendant-changed", "list"), 3)
+    check(descendants, "the moving selection sent no active-descendant events naming its rows: "
+          f"{[(e.type, e.any_data) for e in events.seen]}")
+    check(len(events.of("object:selection-changed", "list")) >= 2, "the moving selection sent no selection events")
+    check(any(e.source is not None and e.source.get_name() == names[1] and e.detail1 == 1
+              for e in events.of("object:state-changed:focused")), "the newly selected row's focus was not told")
+
+    # Through the selection interface, as a reader selects for its user.
+    events.clear()
+    check(node.select_child(0), "select_child refused the first row")
+    check(wait_for(lambda: selected_rows(app) == names[:1], 3), f"select_child selected {selected_rows(app)}")
+    check(wait_for(lambda: events.of("object:selection-changed", "list"), 3), "select_child sent no selection event")
+    check(node.is_child_selected(0) and not node.is_child_selected(1),
+          "is_child_selected disagrees with the selection")
+
+    # A pass replaces every row: the list tells so once, not once a row.
+    events.clear()
+    expected = [name.replace("n", "m", 1) for name in names]
+    pass_by_actions(app, folder, "批量替换", [("替换文字", "n"), ("替换为", "m")], expected)
+    # (The bridge forwards no children-changed of a list that manages its rows.)
+    refreshes = events.of("object:visible-data-changed", "list")
+    check(len(refreshes) == 1, f"{len(refreshes)} visible-data-changed events for one refresh")
+    changes = events.of("object:children-changed", "list")
+    check(len(changes) <= 2, f"{len(changes)} children-changed events for one refresh")
+    check(selected_rows(app) == [], f"rows selected after the pass: {selected_rows(app)}")
+
+
+def long_list(program, env, work):
+    """A folder of thousands of names, Latin and Chinese: the count, rows read far
+    apart in the window's order, and a row brought into view by selecting it."""
+    folder = os.path.join(work, "many")
+    os.mkdir(folder)
+    names = [f"IMG_{i:04d}.jpg" for i in range(1500)] + [f"照片_{i:04d}.jpg" for i in range(1500)] + ["阿.txt"]
+    for name in names:
+        open(os.path.join(folder, name), "w").close()
+    order = in_window_order(names)
+    window = subprocess.Popen([program, folder], env=env)
+    try:
+        app = wait_for(lambda: find_app(window.pid), 30)
+        check(app is not None, "the second window never showed on the accessibility bus")
+        if app is None:
+            return
+        node = wait_for(lambda: file_list(app))
+        check(node is not None and node.get_name() == f"文件列表：[ {len(names)} 个文件 ]",
+              f"the long list's name: {node and node.get_name()}")
+        check(node.get_child_count() == len(names), f"the long list counts {node.get_child_count()}, not {len(names)}")
+        for index in (0, 1, 1499, 1500, len(names) - 1):
+            row = node.get_child_at_index(index)
+            check(row.get_name() == order[index], f"row {index} reads {row.get_name()!r}, not {order[index]!r}")
+            check(row.get_index_in_parent() == index, f"row {index} says it is row {row.get_index_in_parent()}")
+            check(row.get_parent().get_role_name() == "list", "a row's parent is not the list")
+        last = node.get_child_at_index(len(names) - 1)
+        check(not has_state(last, Atspi.StateType.SHOWING), "the last row shows before any scrolling")
+        check(node.select_child(len(names) - 1), "select_child refused the last row")
+        check(wait_for(lambda: has_state(last, Atspi.StateType.SHOWING), 3), "the selected last row was not scrolled into view")
+        # The row's place on the screen is inside the list's, and the list finds it there.
+        box = node.get_extents(Atspi.CoordType.SCREEN)
+        cell = last.get_extents(Atspi.CoordType.SCREEN)
+        check(cell.height > 0 and box.y <= cell.y and cell.y + cell.height <= box.y + box.height,
+              f"the last row at {cell.x},{cell.y} {cell.width}x{cell.height} is outside the list's {box.x},{box.y} "
+              f"{box.width}x{box.height}")
+        hit = node.get_accessible_at_point(cell.x + 2, cell.y + cell.height // 2, Atspi.CoordType.SCREEN)
+        check(hit is not None and hit.get_name() == order[-1], f"the list finds {hit and hit.get_name()!r} at the last row")
+        check(not has_state(node.get_child_at_index(0), Atspi.StateType.SHOWING), "the first row still shows")
+    finally:
+        window.terminate()
+        try:
+            window.wait(10)
+        except subprocess.TimeoutExpired:
+            window.kill()
 
 
 def main():
+    locale.setlocale(locale.LC_ALL, "")
     program = sys.argv[1]
     work = tempfile.mkdtemp(prefix="quillmark-a11y-")
     folder = os.path.join(work, "files")
@@ -171,6 +339,7 @@ def main():
     env.pop("NO_AT_BRIDGE", None)
     # The accessibility bus and its registry up before the program looks for them.
     Atspi.get_desktop(0).get_child_count()
+    events = Events()
     window = subprocess.Popen([program, folder], env=env)
     try:
         app = wait_for(lambda: find_app(window.pid), 30)
@@ -259,12 +428,17 @@ def main():
         pass_by_actions(app, folder, "批量插入", [("插入文字", "h"), ("插入位置", "1")], ["hg1.dat", "hg2.dat"])
         pass_by_actions(app, folder, "序列命名", [("主体文字", "n"), ("序列起始编号", "5"), ("后缀名", "txt")],
                         ["n5.txt", "n6.txt"])
+
+        list_by_keys_and_actions(app, folder, events)
     finally:
         window.terminate()
         try:
             window.wait(10)
         except subprocess.TimeoutExpired:
             window.kill()
+    try:
+        long_list(program, env, work)
+    finally:
         shutil.rmtree(work, ignore_errors=True)
     if failures:
         print(f"{len(failures)} failures", file=sys.stderr)

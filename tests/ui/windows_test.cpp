@@ -2,13 +2,18 @@
 // window, the icons and the executable's resources, the restart registration.
 #include <windows.h>
 
+#include <oleacc.h>
+
+#include <algorithm>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/about_dlg.h"
 #include "app/restart_manager.h"
 #include "quillmark_version.h"
 #include "tests/ui/ui_test_support.h"
+#include "ui/file_list_view.h"
 #include "ui/folder_picker.h"
 
 namespace quillmark::testing {
@@ -206,6 +211,172 @@ void AnswerFolderDialog(const std::wstring& folder) {
         if (nameBox != nullptr) SendMessageW(nameBox, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
     }
     PostMessageW(dialog, WM_COMMAND, folder.empty() ? IDCANCEL : IDOK, 0);
+}
+
+// A reader's view of a window's client area: its accessible object, through the
+// system's own request to the window.
+struct AccessibleOf {
+    explicit AccessibleOf(HWND window) {
+        result = AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                            reinterpret_cast<void**>(&object));
+    }
+    ~AccessibleOf() {
+        if (object != nullptr) object->Release();
+    }
+    AccessibleOf(const AccessibleOf&) = delete;
+    AccessibleOf& operator=(const AccessibleOf&) = delete;
+
+    std::string Name(long child) const {
+        BSTR text = nullptr;
+        if (object->get_accName(Child(child), &text) != S_OK) return "<none>";
+        const std::string name = Utf8(wxString(text, SysStringLen(text)));
+        SysFreeString(text);
+        return name;
+    }
+    long Role(long child) const { return Number([&](VARIANT* v) { return object->get_accRole(Child(child), v); }); }
+    long State(long child) const { return Number([&](VARIANT* v) { return object->get_accState(Child(child), v); }); }
+    long Selection() const { return Number([&](VARIANT* v) { return object->get_accSelection(v); }); }
+    long Count() const {
+        long count = -1;
+        object->get_accChildCount(&count);
+        return count;
+    }
+
+    static VARIANT Child(long id) {
+        VARIANT child;
+        VariantInit(&child);
+        child.vt = VT_I4;
+        child.lVal = id;
+        return child;
+    }
+    template <typename Ask>
+    static long Number(Ask ask) {
+        VARIANT value;
+        VariantInit(&value);
+        if (ask(&value) != S_OK || value.vt != VT_I4) return -1;
+        return value.lVal;
+    }
+
+    IAccessible* object = nullptr;
+    HRESULT result = E_FAIL;
+};
+
+TEST_F(WindowsWindow, TheFileListReadsAsAListOfItsRowsThroughTheSystemsAccessibility) {
+    TempFolder folder;
+    for (const char16_t* name : {u"b.txt", u"照片.txt", u"a.txt"}) folder.AddFile(name);
+    ChooseFolder(folder);
+    const std::vector<std::string> rows = ListRows();
+    ASSERT_EQ(rows.size(), 3u);
+
+    HWND list = Handle(Control(IDC_FILE_LIST));
+    AccessibleOf reader(list);
+    if (FAILED(reader.result) && RunningUnderWine()) {
+        GTEST_SKIP() << "Wine's oleacc hands no object of the window's own across (AccessibleObjectFromWindow "
+                        "returns 0x" << std::hex << static_cast<unsigned long>(reader.result) << ")";
+    }
+    ASSERT_EQ(reader.result, S_OK);
+    ASSERT_NE(reader.object, nullptr);
+
+    EXPECT_EQ(reader.Count(), 3);
+    EXPECT_EQ(reader.Role(CHILDID_SELF), ROLE_SYSTEM_LIST);
+    EXPECT_EQ(reader.Name(CHILDID_SELF), "文件列表：[ 3 个文件 ]");
+    for (long child = 1; child <= 3; ++child) {
+        SCOPED_TRACE(child);
+        EXPECT_EQ(reader.Role(child), ROLE_SYSTEM_LISTITEM);
+        EXPECT_EQ(reader.Name(child), rows[static_cast<std::size_t>(child - 1)]);
+        EXPECT_EQ(reader.State(child) & STATE_SYSTEM_SELECTED, 0);
+    }
+    EXPECT_EQ(reader.Selection(), -1);  // nothing selected
+    EXPECT_EQ(reader.Role(4), -1);      // no fourth row
+
+    // A reader selects a row: the list shows it selected, and says so.
+    EXPECT_EQ(reader.object->accSelect(SELFLAG_TAKEFOCUS | SELFLAG_TAKESELECTION, AccessibleOf::Child(2)), S_OK);
+    auto* view = static_cast<ui::FileListView*>(Control(IDC_FILE_LIST));
+    EXPECT_EQ(view->GetSelection(), 1);
+    EXPECT_EQ(reader.Selection(), 2);
+    EXPECT_NE(reader.State(2) & STATE_SYSTEM_SELECTED, 0);
+    EXPECT_EQ(reader.State(1) & STATE_SYSTEM_SELECTED, 0);
+
+    // The row at a point on the screen, and the rows in order.
+    long x = 0, y = 0, width = 0, height = 0;
+    ASSERT_EQ(reader.object->accLocation(&x, &y, &width, &height, AccessibleOf::Child(3)), S_OK);
+    EXPECT_GT(height, 0);
+    EXPECT_EQ(AccessibleOf::Number([&](VARIANT* v) { return reader.object->accHitTest(x + 2, y + height / 2, v); }), 3);
+    EXPECT_EQ(AccessibleOf::Number([&](VARIANT* v) {
+                  return reader.object->accNavigate(NAVDIR_NEXT, AccessibleOf::Child(1), v);
+              }),
+              2);
+
+    // A new folder: new rows under the same object.
+    TempFolder other;
+    other.AddFile(u"z.txt");
+    ChooseFolder(other);
+    EXPECT_EQ(reader.Count(), 1);
+    EXPECT_EQ(reader.Name(1), "z.txt");
+    EXPECT_EQ(reader.Name(CHILDID_SELF), "文件列表：[ 1 个文件 ]");
+    EXPECT_EQ(reader.Selection(), -1);
+}
+
+// What a reader hears: the events of the list, as a hook out of the process's
+// context receives them while the thread handles its messages.
+std::vector<std::pair<DWORD, LONG>> g_listEvents;
+HWND g_listWindow = nullptr;
+
+void CALLBACK OnWinEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD) {
+    if (window == g_listWindow && object == OBJID_CLIENT) g_listEvents.emplace_back(event, child);
+}
+
+TEST_F(WindowsWindow, TheFileListTellsReadersOfNewRowsAndOfTheMovingSelection) {
+    TempFolder folder;
+    for (const char16_t* name : {u"a.txt", u"b.txt", u"c.txt"}) folder.AddFile(name);
+    ChooseFolder(folder);
+    auto* view = static_cast<ui::FileListView*>(Control(IDC_FILE_LIST));
+    g_listWindow = Handle(view);
+    g_listEvents.clear();
+    HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_REORDER, EVENT_OBJECT_SELECTIONREMOVE, nullptr, OnWinEvent,
+                                         GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+    ASSERT_NE(hook, nullptr);
+
+    // The user's keys move the selection in the focused list.
+    view->SetFocus();
+    Pump(100);
+    const bool focused = view->HasFocus();
+    g_listEvents.clear();
+    wxKeyEvent down(wxEVT_KEY_DOWN);
+    down.m_keyCode = WXK_DOWN;
+    down.SetEventObject(view);
+    for (int i = 0; i < 2; ++i) view->GetEventHandler()->ProcessEvent(down);
+    std::vector<std::pair<DWORD, LONG>> expected = {{EVENT_OBJECT_SELECTION, 1}, {EVENT_OBJECT_SELECTION, 2}};
+    // Where the list has the focus, the row that has it within the list is told too.
+    if (focused) expected = {{EVENT_OBJECT_SELECTION, 1}, {EVENT_OBJECT_FOCUS, 1}, {EVENT_OBJECT_SELECTION, 2},
+                             {EVENT_OBJECT_FOCUS, 2}};
+    // The rows' events; the system's own focus event for the window names no row.
+    auto rowEvents = [] {
+        std::vector<std::pair<DWORD, LONG>> rows;
+        for (const auto& event : g_listEvents) {
+            if (event.second != CHILDID_SELF) rows.push_back(event);
+        }
+        return rows;
+    };
+    const bool heard = PumpUntil([&] { return rowEvents().size() >= expected.size(); }, 2000);
+    const auto moves = rowEvents();
+    EXPECT_EQ(view->GetSelection(), 1);
+    // Then the rows are replaced.
+    g_listEvents.clear();
+    TempFolder other;
+    for (const char16_t* name : {u"d.txt", u"e.txt"}) other.AddFile(name);
+    ChooseFolder(other);
+    Pump(200);
+    const auto refresh = g_listEvents;
+    UnhookWinEvent(hook);
+
+    if (!heard && moves.empty() && refresh.empty() && RunningUnderWine()) {
+        GTEST_SKIP() << "Wine delivers none of the window's events to a hook out of context in the same process";
+    }
+    EXPECT_EQ(moves, expected);
+    // One notice for all the new rows.
+    EXPECT_EQ(std::count(refresh.begin(), refresh.end(), std::make_pair(DWORD{EVENT_OBJECT_REORDER}, LONG{CHILDID_SELF})),
+              1);
 }
 
 TEST(FolderPicker, TheSystemsFolderDialogGivesTheFullPathOrNothing) {

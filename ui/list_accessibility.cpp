@@ -1,0 +1,33 @@
+#include "ui/list_accessibility.h"
+
+#include "ui/file_list_view.h"
+
+namespace quillmark::ui {
+
+void MakeListAccessible(FileListView& list) {
+    AttachListAccessible(list);
+    // The list box reports the user's selections; readers hear of each of them.
+    list.Bind(wxEVT_LISTBOX, [&list](wxCommandEvent& event) {
+        ListSelectionChanged(list);
+        event.Skip();
+    });
+    // The window tells of its end before its parts are gone, so that a reader who
+    // still holds the list's objects finds them defunct rather than dangling.
+    list.Bind(wxEVT_DESTROY, [&list](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == &list) DetachListAccessible(list);
+        event.Skip();
+    });
+}
+
+void SelectListRow(FileListView& list, int row) {
+    list.SetSelection(row);
+    if (row != wxNOT_FOUND) {
+        wxCommandEvent chosen(wxEVT_LISTBOX, list.GetId());
+        chosen.SetEventObject(&list);
+        chosen.SetInt(row);
+        list.ProcessWindowEvent(chosen);
+    }
+    ListSelectionChanged(list);
+}
+
+}  // namespace quillmark::ui
