@@ -32,13 +32,34 @@ std::vector<std::u16string> CommandLineArguments() {
     return arguments;
 }
 
+// Whether the process can make a window at all. One that the window system does not
+// serve (under Wine, a prefix whose desktop started without a display) gets none,
+// and the toolkit would stop at its own assertions before anything shows.
+bool CanMakeWindows(HINSTANCE instance) {
+    WNDCLASSW kind{};
+    kind.lpfnWndProc = DefWindowProcW;
+    kind.hInstance = instance;
+    kind.lpszClassName = L"QuillmarkWindowProbe";
+    if (RegisterClassW(&kind) == 0) return false;
+    HWND probe = CreateWindowExW(0, kind.lpszClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, instance, nullptr);
+    if (probe != nullptr) DestroyWindow(probe);
+    UnregisterClassW(kind.lpszClassName, instance);
+    return probe != nullptr;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
-    // The common controls of version 6 (the manifest asks for them) are initialised
-    // by the toolkit as it starts.
+    if (!CanMakeWindows(instance)) {
+        quillmark::app::ReportNoWindow();
+        return 1;
+    }
     RegisterForRestart();
     quillmark::app::SetStartArguments(CommandLineArguments());
-    wxEntry(instance, nullptr, nullptr, show);
+    // The common controls of version 6 (the manifest asks for them) are initialised
+    // by the toolkit as it starts.
+    if (!wxEntryStart(instance, nullptr, nullptr, show)) return 1;
+    if (wxTheApp->CallOnInit()) wxTheApp->OnRun();
+    wxEntryCleanup();
     return quillmark::app::ExitStatus();
 }

@@ -41,6 +41,11 @@ bool CQuillmarkApp::OnInit() {
         about.ShowModal();
     };
     CQuillmarkDlg dialog(std::move(services));
+    if (dialog.GetHandle() == nullptr) {
+        ReportNoWindow();
+        g_exitStatus = 1;
+        return false;
+    }
     SetTopWindow(&dialog);
     dialog.SetBackgroundColor(wxColour(10, 150, 200));
     ChooseStartFolder(dialog, request.folder);

@@ -10,7 +10,8 @@ public:
 
 namespace quillmark::app {
 
-// The status the process ends with: 0, or 2 after a usage error.
+// The status the process ends with: 0; 1 when the toolkit or the window could not
+// start; 2 after a usage error.
 int ExitStatus();
 
 }  // namespace quillmark::app

@@ -81,6 +81,8 @@ void ReportUsageError(const wxString& message) {
     box.ShowModal();
 }
 
+void ReportNoWindow() { Write(stderr, L"Quillmark 无法创建它的窗口：没有可用的图形显示。"); }
+
 void ShowHelp(const wxString& help) {
     if (Write(stdout, help)) return;
     wxMessageDialog box(nullptr, help, kCaption, wxOK | wxICON_NONE);

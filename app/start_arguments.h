@@ -44,4 +44,8 @@ void ReportUsageError(const wxString& message);
 // Shows the help on standard output, or in a box where the process has none.
 void ShowHelp(const wxString& help);
 
+// Tells the user that the window could not be made, on standard error: with no
+// window system to make it on, no box can show either.
+void ReportNoWindow();
+
 }  // namespace quillmark::app

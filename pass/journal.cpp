@@ -1,13 +1,13 @@
 #include "pass/journal.h"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <charconv>
 #include <limits>
 #include <random>
 
 #include "engine/folder_listing.h"
+#include "platform/crc32.h"
 #include "platform/file_system.h"
 
 namespace quillmark {
@@ -20,41 +20,6 @@ constexpr std::string_view kNoFolderId = "-";
 constexpr std::size_t kHeaderReadBytes = 1 << 16;
 constexpr std::size_t kLongestHeaderBytes = 1 << 24;
 constexpr std::size_t kEndReadBytes = 256;
-
-// CRC-32 (the polynomial of zip and PNG), eight bytes a step with eight tables: a
-// line of the journal is sealed for a small part of what its rename costs.
-using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
-
-constexpr CrcTables MakeCrcTables() {
-    CrcTables tables{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-        std::uint32_t value = i;
-        for (int bit = 0; bit < 8; ++bit) value = (value & 1) != 0 ? 0xEDB88320u ^ (value >> 1) : value >> 1;
-        tables[0][i] = value;
-    }
-    for (std::size_t t = 1; t < 8; ++t) {
-        for (std::uint32_t i = 0; i < 256; ++i) {
-            tables[t][i] = (tables[t - 1][i] >> 8) ^ tables[0][tables[t - 1][i] & 0xFF];
-        }
-    }
-    return tables;
-}
-constexpr CrcTables kCrc = MakeCrcTables();
-
-// The CRC-32 of the bytes, taken on from `before` (that of the bytes before them).
-std::uint32_t Crc32(std::string_view bytes, std::uint32_t before = 0) {
-    std::uint32_t crc = before ^ 0xFFFFFFFFu;
-    const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
-    std::size_t left = bytes.size();
-    for (; left >= 8; left -= 8, at += 8) {
-        const std::uint32_t low = crc ^ (std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 |
-                                         std::uint32_t{at[2]} << 16 | std::uint32_t{at[3]} << 24);
-        crc = kCrc[7][low & 0xFF] ^ kCrc[6][(low >> 8) & 0xFF] ^ kCrc[5][(low >> 16) & 0xFF] ^ kCrc[4][low >> 24] ^
-              kCrc[3][at[4]] ^ kCrc[2][at[5]] ^ kCrc[1][at[6]] ^ kCrc[0][at[7]];
-    }
-    for (; left > 0; --left, ++at) crc = kCrc[0][(crc ^ *at) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
-}
 
 constexpr char kHex[] = "0123456789abcdef";
 
@@ -147,7 +112,7 @@ std::optional<std::vector<std::string_view>> OpenLine(std::string_view line, std
     if (line.size() < 10 || line[line.size() - 9] != ' ') return std::nullopt;
     const std::string_view body = line.substr(0, line.size() - 9);
     const auto crc = ParseHex(line.substr(line.size() - 8));
-    if (!crc || Crc32(body, chain) != *crc) return std::nullopt;
+    if (!crc || platform::Crc32(body, chain) != *crc) return std::nullopt;
     if (crcOut != nullptr) *crcOut = *crc;
     std::vector<std::string_view> fields;
     std::size_t at = 0;
@@ -242,7 +207,7 @@ constexpr std::u16string_view kJournalSuffix = u".journal";
 constexpr std::u16string_view kLaterUnjournalledSuffix = u"-later-unjournalled.journal";
 
 // The key of a folder in the names of its journals: the CRC-32 of its full path.
-std::uint32_t FolderKey(std::string_view folder) { return Crc32(folder); }
+std::uint32_t FolderKey(std::string_view folder) { return platform::Crc32(folder); }
 
 // A name for a new journal: its start in UTC, readable and in order, the folder's
 // key, and a random tail so that two passes started in the same microsecond do not meet.
@@ -318,7 +283,7 @@ std::int64_t MicrosecondsNow() {
 }
 
 void JournalLines::Seal(std::size_t from, bool chained) {
-    const std::uint32_t crc = Crc32(std::string_view(m_text).substr(from), chained ? m_chain : 0);
+    const std::uint32_t crc = platform::Crc32(std::string_view(m_text).substr(from), chained ? m_chain : 0);
     m_text.push_back(' ');
     AppendHex(m_text, crc);
     m_text.push_back('\n');

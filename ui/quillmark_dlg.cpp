@@ -197,9 +197,13 @@ CQuillmarkDlg::CQuillmarkDlg(ui::DialogServices services) : m_services(std::move
     m_hIcon = ui::MainFrameIcons();
 
     const wxString caption = wxString(L"Quillmark - Brightfold出品(") + ui::ToWx(ui::HomePageHost()) + L")";
-    // A fixed-size window with caption, system menu and minimise box.
-    Create(nullptr, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize,
-           wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX);
+    // A fixed-size window with caption, system menu and minimise box. Without a
+    // window system to make it on, nothing more is built: the start sees that the
+    // window has no handle and says so.
+    if (!Create(nullptr, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize,
+                wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX)) {
+        return;
+    }
     SetFont(wxFont(ui::kTemplateFontPoints, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
     SetClientSize(ConvertDialogToPixels(wxSize(ui::kMainDialogWidth, ui::kMainDialogHeight)));
     CreateControls();

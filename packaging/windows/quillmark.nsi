@@ -82,9 +82,9 @@ Section "Quillmark"
 !ifdef WINDOW
   ; %1 is the folder or drive clicked, %V the folder whose background was clicked. A
   ; drive comes as "C:\", whose separator before the quote the program gives back.
-  ; Explorer's items on folders, their background and drives wait until quillmark.exe
-  ; started on a folder from such an item opens its window under test; the uninstaller
-  ; still removes them, should an earlier build have added them.
+  !insertmacro FolderItem "Directory" "%1"
+  !insertmacro FolderItem "Directory\Background" "%V"
+  !insertmacro FolderItem "Drive" "%1"
 !endif
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Quillmark"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"

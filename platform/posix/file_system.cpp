@@ -1,6 +1,7 @@
 // POSIX directory search and no-replace rename, with the mending of renames that a
 // kill cut short.
 #include "platform/file_system.h"
+#include "platform/crc32.h"
 #include "platform/posix/system_calls.h"
 
 #include <dirent.h>
@@ -136,17 +137,6 @@ std::string WorkingPath(const std::string& folder, std::string_view token, std::
 bool IsSingleName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
            name.find('\0') == std::string_view::npos && name.size() <= 4096;
-}
-
-// CRC-32 (the polynomial of zip and PNG), a bit at a time: a record is a few
-// hundred bytes, written and read once.
-std::uint32_t Crc32(std::string_view bytes) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char byte : bytes) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
 }
 
 // A record: the form's name, then the token of its working names, the old name,

@@ -2,7 +2,8 @@
 // the window that it opens shows: the path box and the file count, one a line, in
 // UTF-8. Then it closes the window. scripts/test-installer builds it.
 //   run_folder_item COMMAND-FILE    the command line, in UTF-8, in a file of its own
-// Exit status: 0 when a window showed and closed, 1 otherwise.
+// Exit status: 0 when a window showed, closed, and its program ended with 0;
+// 1 otherwise, with what happened on standard error.
 #include <windows.h>
 
 #include <cstdio>
@@ -10,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "ui/control_ids.h"
+#include "tests/support/started_window_msw.h"
 
 namespace {
 
@@ -28,28 +29,6 @@ std::wstring Wide(const std::string& bytes) {
     return text;
 }
 
-std::wstring TextOf(HWND control) {
-    wchar_t text[4096] = {};
-    SendMessageW(control, WM_GETTEXT, std::size(text), reinterpret_cast<LPARAM>(text));
-    return text;
-}
-
-struct Search {
-    DWORD process;
-    HWND window = nullptr;
-};
-
-BOOL CALLBACK FindMainWindow(HWND window, LPARAM parameter) {
-    auto* search = reinterpret_cast<Search*>(parameter);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    if (process == search->process && IsWindowVisible(window) && GetDlgItem(window, IDC_FOLDER_PATH) != nullptr) {
-        search->window = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -61,32 +40,21 @@ int wmain(int argc, wchar_t** argv) {
     std::wstring command = Wide(std::string(std::istreambuf_iterator<char>(file), {}));
     while (!command.empty() && (command.back() == L'\n' || command.back() == L'\r')) command.pop_back();
 
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
+    const quillmark::testing::StartedWindow window = quillmark::testing::StartAndClose(command);
+    if (!window.started) {
         std::fprintf(stderr, "CreateProcess failed: %lu\n", GetLastError());
         return 1;
     }
-    Search search{started.dwProcessId};
-    for (int i = 0; i < 600 && search.window == nullptr; ++i) {
-        EnumWindows(FindMainWindow, reinterpret_cast<LPARAM>(&search));
-        if (search.window == nullptr && WaitForSingleObject(started.hProcess, 100) == WAIT_OBJECT_0) break;
-    }
-    int status = 1;
-    if (search.window != nullptr) {
-        // A box over the window (a folder that cannot be opened) would hold the close.
-        Sleep(500);
-        std::printf("%s\n%s\n", Utf8(TextOf(GetDlgItem(search.window, IDC_FOLDER_PATH))).c_str(),
-                    Utf8(TextOf(GetDlgItem(search.window, IDC_FILE_LIST_LABEL))).c_str());
+    if (window.shown) {
+        std::printf("%s\n%s\n", Utf8(window.folderPath).c_str(), Utf8(window.fileCount).c_str());
         std::fflush(stdout);
-        PostMessageW(search.window, WM_CLOSE, 0, 0);
-        status = WaitForSingleObject(started.hProcess, 10000) == WAIT_OBJECT_0 ? 0 : 1;
     } else {
         std::fputs("no window showed\n", stderr);
     }
-    if (status != 0) TerminateProcess(started.hProcess, 1);
-    CloseHandle(started.hThread);
-    CloseHandle(started.hProcess);
-    return status;
+    if (!window.ended) {
+        std::fputs("the program did not end, and was ended\n", stderr);
+        return 1;
+    }
+    if (window.exitCode != 0) std::fprintf(stderr, "the program ended with 0x%08lx\n", window.exitCode);
+    return window.shown && window.exitCode == 0 ? 0 : 1;
 }

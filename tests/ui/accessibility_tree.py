@@ -363,6 +363,10 @@ def main():
         lists = [n for n in nodes if n.get_name().startswith("文件列表") and role(n) not in ("label",)]
         print("list:", [(role(n), n.get_name()) for n in lists])
         check(any(n.get_name() == "文件列表：[ 2 个文件 ]" for n in lists), "the list is not named by its label")
+        # The folder given on the command line is chosen as the picker chooses it.
+        path_box = named(app, "文件夹选择", "text")
+        shown = Atspi.Text.get_text(path_box, 0, -1) if path_box is not None else None
+        check(shown == folder + "/", f"the path box shows {shown!r}, not the folder given with its separator")
         radios = [n for n in nodes if role(n) == "radio button"]
         check(len(radios) == 4, f"{len(radios)} radio buttons")
         for radio in radios:

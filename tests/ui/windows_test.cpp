@@ -1,5 +1,6 @@
 // What only the Windows build has: the system menu's About item, the layered
-// window, the icons and the executable's resources, the restart registration.
+// window, the icons and the executable's resources, the restart registration, and
+// the program itself started on a folder as Explorer's items start it.
 #include <windows.h>
 
 #include <oleacc.h>
@@ -12,6 +13,7 @@
 #include "app/about_dlg.h"
 #include "app/restart_manager.h"
 #include "quillmark_version.h"
+#include "tests/support/started_window_msw.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/file_list_view.h"
 #include "ui/folder_picker.h"
@@ -412,6 +414,42 @@ TEST(RestartManager, RegistersForRestartOnlyWithNoCommandLine) {
     ASSERT_TRUE(SUCCEEDED(read));
     EXPECT_EQ(flags, 0u);
     EXPECT_EQ(std::wstring(commandLine), L"");
+}
+
+// The command lines of Explorer's items: the folder in quotes, and a drive as its
+// root, whose separator before the closing quote escapes it.
+TEST(WindowProgram, StartedOnAFolderOpensWithItListedAndEndsWhenClosed) {
+    TempFolder folder;
+    for (const char16_t* name : {u"a.txt", u"b.txt"}) folder.AddFile(name);
+    folder.AddFolder(u"sub");
+    wchar_t program[MAX_PATH] = {};
+    ASSERT_GT(GetFullPathNameW(wxString::FromUTF8(QUILLMARK_WINDOW_PROGRAM).wc_str(), MAX_PATH, program, nullptr), 0u);
+    struct Row {
+        const char* label;
+        std::wstring argument;
+        std::u16string folderPath;
+        std::string fileCount;  // the label, or "" for any count
+    };
+    const Row rows[] = {
+        {"a folder", L"\"" + folder.path().wstring() + L"\"", folder.FolderPath(), "文件列表：[ 2 个文件 ]"},
+        {"a drive", L"\"C:\\\"", u"C:\\\\", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        const StartedWindow window = StartAndClose(L"\"" + std::wstring(program) + L"\" " + row.argument);
+        ASSERT_TRUE(window.started);
+        EXPECT_TRUE(window.shown);
+        EXPECT_EQ(Utf8(wxString(window.folderPath)), Utf8(ui::ToWx(row.folderPath)));
+        const std::string count = Utf8(wxString(window.fileCount));
+        if (!row.fileCount.empty()) {
+            EXPECT_EQ(count, row.fileCount);
+        } else {
+            EXPECT_EQ(count.rfind("文件列表：[ ", 0), 0u) << count;
+            EXPECT_NE(count.find(" 个文件 ]"), std::string::npos) << count;
+        }
+        EXPECT_TRUE(window.ended);
+        EXPECT_EQ(window.exitCode, 0u);
+    }
 }
 
 }  // namespace
