@@ -1,6 +1,7 @@
 #include "pass/pass.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "pass/interruption.h"
@@ -43,7 +44,7 @@ void PassNames::Add(std::string_view name, std::uint64_t fileId) {
         m_blockFirsts.push_back(m_count);
     }
     Block& block = m_blocks.back();
-    m_starts.push_back(static_cast<std::uint32_t>(block.used));
+    if (m_indexed) m_starts.push_back(static_cast<std::uint32_t>(block.used));
     std::memcpy(block.bytes.get() + block.used, name.data(), name.size());
     block.bytes[block.used + name.size()] = '\0';
     block.used += needed;
@@ -51,7 +52,20 @@ void PassNames::Add(std::string_view name, std::uint64_t fileId) {
     ++m_count;
 }
 
+void PassNames::IndexPlaces() {
+    if (m_indexed) return;
+    m_starts.reserve(static_cast<std::size_t>(m_count));
+    for (const Block& block : m_blocks) {
+        for (std::size_t at = 0; at < block.used;) {
+            m_starts.push_back(static_cast<std::uint32_t>(at));
+            at += std::char_traits<char>::length(block.bytes.get() + at) + 1;
+        }
+    }
+    m_indexed = true;
+}
+
 std::string_view PassNames::operator[](std::int32_t place) const {
+    assert(m_indexed);
     // The last block whose first name is at or before place.
     const auto after = std::upper_bound(m_blockFirsts.begin(), m_blockFirsts.end(), place);
     const Block& block = m_blocks[static_cast<std::size_t>(after - m_blockFirsts.begin()) - 1];

@@ -30,7 +30,11 @@ public:
     std::int32_t size() const { return m_count; }
     bool empty() const { return m_count == 0; }
     std::uint64_t FileId(std::int32_t place) const { return m_fileIds[static_cast<std::size_t>(place)]; }
-    // The name at a place in list order (0 <= place < size()).
+    // Makes each name's place known, for operator[]: one walk over the names, and 4
+    // bytes a name kept from then on, which only a reader by place (the window's
+    // list) pays; a pass walks the names in order and needs none of it.
+    void IndexPlaces();
+    // The name at a place in list order (0 <= place < size()), once IndexPlaces ran.
     std::string_view operator[](std::int32_t place) const;
 
     // visit(std::string_view name) for each name, in list order; a visit that
@@ -59,7 +63,8 @@ private:
     std::vector<Block> m_blocks;
     // The place of the first name of each block, and each name's start in its block.
     std::vector<std::int32_t> m_blockFirsts;
-    std::vector<std::uint32_t> m_starts;
+    std::vector<std::uint32_t> m_starts;  // kept once IndexPlaces ran
+    bool m_indexed = false;
     std::vector<std::uint64_t> m_fileIds;
     std::int32_t m_count = 0;
 };

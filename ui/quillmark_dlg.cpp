@@ -449,6 +449,7 @@ void CQuillmarkDlg::RefreshFileList() {
     auto listing = std::make_shared<ui::FolderListing>();
     // The listing for a pass: what a rename cut short by a kill left is mended first.
     listing->readable = quillmark::TakeSnapshot(m_folderPath, listing->snapshot, quillmark::platform::Leftovers::mend);
+    listing->snapshot.files.IndexPlaces();  // the list reads its rows by place
     m_listing = std::move(listing);
     m_fileList->ShowNames(m_listing->snapshot.files);
     const std::int32_t count = m_listing->snapshot.files.size();

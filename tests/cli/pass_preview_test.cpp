@@ -122,6 +122,13 @@ TEST(PassNames, GivesEachNameAtItsPlace) {
     ASSERT_EQ(names.size(), 150000);
     EXPECT_FALSE(names.empty());
     EXPECT_TRUE(PassNames().empty());
+    // Names added after the places are made known are placed too.
+    names.IndexPlaces();
+    for (int i = 150000; i < 160000; ++i) {
+        std::string name = "late-" + std::to_string(i);
+        names.Add(name, static_cast<std::uint64_t>(i) * 3);
+        added.push_back(std::move(name));
+    }
     for (std::int32_t place = 0; place < names.size(); ++place) {
         ASSERT_EQ(names[place], added[static_cast<std::size_t>(place)]) << "place " << place;
         ASSERT_EQ(names.FileId(place), static_cast<std::uint64_t>(place) * 3);
