@@ -1,6 +1,7 @@
 // quillmark-cli.exe as a user runs it: the built program on real temp folders,
 // its arguments through the wide command line and its output redirected to files.
 #include <windows.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -408,6 +409,48 @@ TEST(QuillmarkCliExe, OnlyTheRenamesMadeAreUndoneAndADamagedNewestJournalStopsTh
     EXPECT_EQ(refused.status, 2u);
     EXPECT_NE(refused.err.find("第 1 行"), std::string::npos) << refused.err;
     EXPECT_EQ(Entries(folder), (std::vector<std::string>{"a1", "b2"}));
+}
+
+// The journals' folder must not lead elsewhere: a link (a reparse point) planted in
+// its place is refused, by the pass (which renames without a journal and says why)
+// and by the undo, and nothing is written where it leads.
+TEST(QuillmarkCliExe, AStateFolderThatIsALinkIsRefused) {
+    PWSTR local = nullptr;
+    ASSERT_EQ(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &local), S_OK);
+    const std::filesystem::path shelf = std::filesystem::path(local) / L"Quillmark";
+    CoTaskMemFree(local);
+    const std::filesystem::path kept = shelf.wstring() + L".kept";
+    std::error_code error;
+    std::filesystem::rename(shelf, kept, error);  // the journals of the tests before, if any
+    TempFolder elsewhere;
+    if (!CreateSymbolicLinkW(shelf.c_str(), elsewhere.path().c_str(),
+                             SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+        const DWORD cause = GetLastError();
+        std::filesystem::rename(kept, shelf, error);
+        GTEST_SKIP() << "this system makes no folder link here (CreateSymbolicLinkW: error " << cause << ")";
+    }
+    const DWORD attributes = GetFileAttributesW(shelf.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        // Wine 8 makes the link but does not follow it, nor show it as a reparse point.
+        RemoveDirectoryW(shelf.c_str());
+        DeleteFileW(shelf.c_str());
+        std::filesystem::rename(kept, shelf, error);
+        GTEST_SKIP() << "this system's folder link is not seen as a reparse point (attributes " << std::hex
+                     << attributes << ")";
+    }
+    TempFolder folder;
+    AddFiles(folder, {"a1"});
+    Outcome pass = RunCli({"replace", "a", "b", Dir(folder)});
+    Outcome undo = RunCli({"undo", Dir(folder)});
+    RemoveDirectoryW(shelf.c_str());  // the link alone, not what it leads to
+    std::filesystem::rename(kept, shelf, error);
+
+    EXPECT_EQ(pass.status, 0u) << pass.err;
+    EXPECT_NE(pass.err.find("链接"), std::string::npos) << pass.err;
+    EXPECT_EQ(undo.status, 2u) << undo.err;
+    EXPECT_NE(undo.err.find("链接"), std::string::npos) << undo.err;
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{"b1"});
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
 }
 
 }  // namespace
