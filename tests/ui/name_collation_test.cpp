@@ -132,7 +132,8 @@ TEST(NameCollation, FollowsTheLocaleWithTiesByCodeUnits) {
             // The same names as the disk has them, as the window's list keeps them
             // (a name that no bytes spell, such as a lone surrogate on Linux, comes
             // back as the name its bytes give).
-            const PassNames bytes(names);
+            PassNames bytes(names);
+            bytes.IndexPlaces();
             FileNameList decoded;
             bytes.ForEach([&decoded](std::string_view name) { decoded.push_back(platform::DecodeName(name)); });
             const std::vector<std::uint32_t> byBytes = ui::CollationOrder(bytes);
