@@ -276,6 +276,15 @@ def list_by_keys_and_actions(app, folder, events):
     check(selected_rows(app) == [], f"rows selected after the pass: {selected_rows(app)}")
 
 
+def end(window):
+    """Ends a window program as a desktop session would, and at last by force."""
+    window.terminate()
+    try:
+        window.wait(10)
+    except subprocess.TimeoutExpired:
+        window.kill()
+
+
 def long_list(program, env, work):
     """A folder of thousands of names, Latin and Chinese: the count, rows read far
     apart in the window's order, and a row brought into view by selecting it."""
@@ -314,11 +323,7 @@ def long_list(program, env, work):
         check(hit is not None and hit.get_name() == order[-1], f"the list finds {hit and hit.get_name()!r} at the last row")
         check(not has_state(node.get_child_at_index(0), Atspi.StateType.SHOWING), "the first row still shows")
     finally:
-        window.terminate()
-        try:
-            window.wait(10)
-        except subprocess.TimeoutExpired:
-            window.kill()
+        end(window)
 
 
 def main():
@@ -435,11 +440,7 @@ def main():
 
         list_by_keys_and_actions(app, folder, events)
     finally:
-        window.terminate()
-        try:
-            window.wait(10)
-        except subprocess.TimeoutExpired:
-            window.kill()
+        end(window)
     try:
         long_list(program, env, work)
     finally:
