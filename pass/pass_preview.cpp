@@ -43,27 +43,37 @@ std::string OtherAsciiCase(std::string_view name) {
 }  // namespace
 
 // Names come here as they are; a folder that ignores case keeps them folded.
-bool PassPreview::KnownFolder::Has(const std::string& name) {
-    const std::string key = foldCase ? platform::FoldLetterCase(name) : name;
-    auto found = names.find(key);
-    if (found != names.end()) return found->second;
+bool PassPreview::KnownFolder::Has(std::string_view name) {
+    std::string folded;
+    std::string_view key = name;
+    if (foldCase) key = folded = platform::FoldLetterCase(name);
+    switch (names.Find(key)) {
+        case NameSet::State::exists: return true;
+        case NameSet::State::absent: return false;
+        case NameSet::State::unknown: break;
+    }
     if (complete) return false;
     // The file system finds the name under any case by itself where it ignores case.
-    bool exists = platform::EntryExists(platform::DecodeName(path + "/" + name));
-    names.emplace(key, exists);
+    std::string entry = path;
+    entry += '/';
+    entry += name;
+    const bool exists = platform::EntryExists(platform::DecodeName(entry));
+    names.Set(key, exists ? NameSet::State::exists : NameSet::State::absent);
     return exists;
 }
 
-void PassPreview::KnownFolder::Add(std::string name) {
-    names.insert_or_assign(foldCase ? platform::FoldLetterCase(name) : std::move(name), true);
+void PassPreview::KnownFolder::Add(std::string_view name) {
+    names.Set(foldCase ? std::string_view(platform::FoldLetterCase(name)) : name, NameSet::State::exists);
 }
 
 void PassPreview::KnownFolder::Remove(std::string_view name) {
-    std::string key = foldCase ? platform::FoldLetterCase(name) : std::string(name);
+    std::string folded;
+    std::string_view key = name;
+    if (foldCase) key = folded = platform::FoldLetterCase(name);
     if (complete) {
-        names.erase(key);
+        names.Erase(key);
     } else {
-        names.insert_or_assign(std::move(key), false);
+        names.Set(key, NameSet::State::absent);
     }
 }
 
@@ -74,40 +84,43 @@ void PassPreview::LearnLetterCase() {
     m_letterCaseLearned = true;
     platform::LetterCaseRule rule = platform::FolderLetterCase(m_folderPath);
     if (rule == platform::LetterCaseRule::unknown) {
-        for (const auto& [name, exists] : m_main.names) {
+        m_main.names.ForEach([&](std::string_view name, NameSet::State) {
             const std::string other = OtherAsciiCase(name);
-            if (other.empty()) continue;
+            if (other.empty()) return true;
             // Two names that differ only in case, side by side, say it at once.
-            const bool exact =
-                m_main.names.contains(other) || !platform::EntryExists(platform::DecodeName(m_folder + other));
+            const bool exact = m_main.names.Find(other) != NameSet::State::unknown ||
+                               !platform::EntryExists(platform::DecodeName(m_folder + other));
             rule = exact ? platform::LetterCaseRule::exact : platform::LetterCaseRule::ignored;
-            break;
-        }
+            return false;
+        });
     }
     if (rule != platform::LetterCaseRule::ignored) return;
-    std::unordered_map<std::string, bool> folded;
-    folded.reserve(m_main.names.size());
-    for (auto& [name, exists] : m_main.names) folded.insert_or_assign(platform::FoldLetterCase(name), exists);
+    NameSet folded;
+    folded.Reserve(m_main.names.size());
+    m_main.names.ForEach([&folded](std::string_view name, NameSet::State state) {
+        folded.Set(platform::FoldLetterCase(name), state);
+        return true;
+    });
     m_main.names = std::move(folded);
     m_main.foldCase = true;
 }
 
 PassPreview::PassPreview(std::u16string_view folderPath, std::size_t expectedEntries)
     : m_folderPath(folderPath), m_folder(platform::EncodeName(folderPath)) {
-    m_main.names.reserve(expectedEntries + expectedEntries / 8);
+    m_main.names.Reserve(expectedEntries + expectedEntries / 8);
     m_main.path = m_folder;
     m_main.maxName = platform::MaxNameBytes(folderPath);
     m_main.complete = true;
 }
 
-void PassPreview::AddExistingEntry(std::string_view name) { m_main.Add(std::string(name)); }
+void PassPreview::AddExistingEntry(std::string_view name) { m_main.Add(name); }
 
 FileErrorCause PassPreview::Foresee(std::string_view from, std::string_view newName) {
     // The rename refuses the working names of its letter-case changes before all else.
     if (newName != from && platform::IsWorkingName(newName.substr(newName.find_last_of('/') + 1))) {
         return FileErrorCause::reservedName;
     }
-    std::string to(newName);
+    const std::string_view to = newName;
     if (m_folder.size() + from.size() >= kPathLimit || m_folder.size() + to.size() >= kPathLimit) {
         return FileErrorCause::badPath;  // ENAMETOOLONG for the whole path
     }
@@ -127,7 +140,7 @@ FileErrorCause PassPreview::Foresee(std::string_view from, std::string_view newN
         return FileErrorCause::accessDenied;
     }
     m_main.Remove(from);
-    m_main.Add(std::move(to));
+    m_main.Add(to);
     return FileErrorCause::none;
 }
 
@@ -173,7 +186,7 @@ FileErrorCause PassPreview::ForeseeAcrossFolders(std::string_view oldName, std::
     if (folder.Has(last)) return FileErrorCause::accessDenied;
     if (trailingSeparator) return FileErrorCause::badPath;  // ENOTDIR: a file is no folder
     m_main.Remove(oldName);
-    folder.Add(std::move(last));
+    folder.Add(last);
     return FileErrorCause::none;
 }
 

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "pass/name_set.h"
 #include "platform/file_system.h"
 
 namespace quillmark {
@@ -47,9 +48,9 @@ private:
         std::size_t maxName = 255;
         bool complete = false;  // every entry is in names, so an unknown name does not exist
         bool foldCase = false;  // names are kept folded (FoldLetterCase): the folder ignores case
-        std::unordered_map<std::string, bool> names;
-        bool Has(const std::string& name);
-        void Add(std::string name);
+        NameSet names;
+        bool Has(std::string_view name);
+        void Add(std::string_view name);
         void Remove(std::string_view name);
     };
     using FolderKey = std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>;

@@ -18,29 +18,31 @@ std::string Key(std::u16string_view name) { return platform::EncodeName(platform
 
 // Names here are keys, and a folder's path ends in a separator. A key that is not
 // known is looked up on disk as it stands: the file system folds it the same way.
-bool PassPreview::KnownFolder::Has(const std::string& name) {
-    auto found = names.find(name);
-    if (found != names.end()) return found->second;
+bool PassPreview::KnownFolder::Has(std::string_view name) {
+    switch (names.Find(name)) {
+        case NameSet::State::exists: return true;
+        case NameSet::State::absent: return false;
+        case NameSet::State::unknown: break;
+    }
     if (complete) return false;
-    bool exists = platform::EntryExists(platform::DecodeName(path + name));
-    names.emplace(name, exists);
+    const bool exists = platform::EntryExists(platform::DecodeName(path + std::string(name)));
+    names.Set(name, exists ? NameSet::State::exists : NameSet::State::absent);
     return exists;
 }
 
-void PassPreview::KnownFolder::Add(std::string name) { names.insert_or_assign(std::move(name), true); }
+void PassPreview::KnownFolder::Add(std::string_view name) { names.Set(name, NameSet::State::exists); }
 
 void PassPreview::KnownFolder::Remove(std::string_view name) {
-    std::string key(name);
     if (complete) {
-        names.erase(key);
+        names.Erase(name);
     } else {
-        names.insert_or_assign(std::move(key), false);
+        names.Set(name, NameSet::State::absent);
     }
 }
 
 PassPreview::PassPreview(std::u16string_view folderPath, std::size_t expectedEntries)
     : m_folderPath(folderPath), m_folder(platform::EncodeName(folderPath)) {
-    m_main.names.reserve(expectedEntries + expectedEntries / 8);
+    m_main.names.Reserve(expectedEntries + expectedEntries / 8);
     m_main.path = m_folder;
     m_main.maxName = platform::MaxNameBytes(folderPath);
     m_main.complete = true;
@@ -78,7 +80,7 @@ FileErrorCause PassPreview::Foresee(std::string_view oldBytes, std::string_view 
     if (&folder == &m_main && key == oldKey) return FileErrorCause::none;
     if (folder.Has(key)) return FileErrorCause::accessDenied;
     m_main.Remove(oldKey);
-    folder.Add(std::move(key));
+    folder.Add(key);
     return FileErrorCause::none;
 }
 
