@@ -42,7 +42,7 @@ void PassPreview::KnownFolder::Remove(std::string_view name) {
 
 PassPreview::PassPreview(std::u16string_view folderPath, std::size_t expectedEntries)
     : m_folderPath(folderPath), m_folder(platform::EncodeName(folderPath)) {
-    m_main.names.Reserve(expectedEntries + expectedEntries / 8);
+    m_main.names.Reserve(expectedEntries);  // a rename takes one name out as it puts one in
     m_main.path = m_folder;
     m_main.maxName = platform::MaxNameBytes(folderPath);
     m_main.complete = true;
