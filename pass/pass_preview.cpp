@@ -115,12 +115,11 @@ PassPreview::PassPreview(std::u16string_view folderPath, std::size_t expectedEnt
 
 void PassPreview::AddExistingEntry(std::string_view name) { m_main.Add(name); }
 
-FileErrorCause PassPreview::Foresee(std::string_view from, std::string_view newName) {
+FileErrorCause PassPreview::Foresee(std::string_view from, std::string_view to) {
     // The rename refuses the working names of its letter-case changes before all else.
-    if (newName != from && platform::IsWorkingName(newName.substr(newName.find_last_of('/') + 1))) {
+    if (to != from && platform::IsWorkingName(to.substr(to.find_last_of('/') + 1))) {
         return FileErrorCause::reservedName;
     }
-    const std::string_view to = newName;
     if (m_folder.size() + from.size() >= kPathLimit || m_folder.size() + to.size() >= kPathLimit) {
         return FileErrorCause::badPath;  // ENAMETOOLONG for the whole path
     }
@@ -156,19 +155,18 @@ FileErrorCause PassPreview::ForeseeAcrossFolders(std::string_view oldName, std::
     const bool trailingSeparator = end == std::string_view::npos || end + 1 < path.size();
     // The folder that must hold the entry, and the entry's own name.
     std::string_view parentPath = "/";  // all separators: the root itself
-    std::string_view lastName;
+    std::string_view last;
     if (end != std::string_view::npos) {
         const std::size_t slash = path.rfind('/', end);
         if (slash == std::string_view::npos) {
             parentPath = ".";
-            lastName = path.substr(0, end + 1);
+            last = path.substr(0, end + 1);
         } else {
             if (slash > 0) parentPath = path.substr(0, slash);
-            lastName = path.substr(slash + 1, end - slash);
+            last = path.substr(slash + 1, end - slash);
         }
     }
     const std::string parent(parentPath);
-    std::string last(lastName);
 
     const platform::FolderIdentity& target = Identify(parent);
     if (target.cause != FileErrorCause::none) return target.cause;

@@ -11,7 +11,7 @@ ensure_packages() {
 ensure_packages_now() {
   local missing=() pkg
   for pkg in "$@"; do
-    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep 'install ok installed' >/dev/null; then
       missing+=("$pkg")
     fi
   done

@@ -21,6 +21,10 @@ FileListView::FileListView(wxWindow* parent, wxWindowID id, const wxPoint& posit
     MakeListAccessible(*this);
 }
 
+// A reader that still holds the list's objects finds them defunct from here on,
+// while the list and its window are still whole.
+FileListView::~FileListView() { DetachListAccessible(*this); }
+
 void FileListView::ShowNames(const PassNames& names) {
     // The order of the names shown before is let go first: the new one is made beside
     // nothing else of the list's.
@@ -29,12 +33,6 @@ void FileListView::ShowNames(const PassNames& names) {
     m_order = CollationOrder(names);
     SetSelection(wxNOT_FOUND);
     SetItemCount(m_order.size());
-    ListRowsChanged(*this);
-    Refresh();
-}
-
-void FileListView::Clear() {
-    LetGoOfNames();
     ListRowsChanged(*this);
     Refresh();
 }

@@ -14,12 +14,12 @@ namespace quillmark::ui {
 class FileListView : public wxVListBox {
 public:
     FileListView(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size);
+    ~FileListView() override;
 
     // Shows names in collation order. The list keeps a reference to names,
     // which must outlive it or be shown anew after every change; each row's text
     // is made from the name's bytes when the row is drawn.
     void ShowNames(const PassNames& names);
-    void Clear();
     // Lets go of the names and their order without telling assistive technology of
     // an empty list: for a refresh, which shows the new names right after.
     void LetGoOfNames();

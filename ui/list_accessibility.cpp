@@ -11,12 +11,6 @@ void MakeListAccessible(FileListView& list) {
         ListSelectionChanged(list);
         event.Skip();
     });
-    // The window tells of its end before its parts are gone, so that a reader who
-    // still holds the list's objects finds them defunct rather than dangling.
-    list.Bind(wxEVT_DESTROY, [&list](wxWindowDestroyEvent& event) {
-        if (event.GetEventObject() == &list) DetachListAccessible(list);
-        event.Skip();
-    });
 }
 
 void SelectListRow(FileListView& list, int row) {

@@ -27,7 +27,8 @@ void ListSelectionChanged(FileListView& list);
 // the window hears of it, and readers are told.
 void SelectListRow(FileListView& list, int row);
 
-// What the platform parts do.
+// What the platform parts do; the list detaches in its destructor, and a reader
+// who still holds its objects finds them defunct rather than dangling.
 void AttachListAccessible(FileListView& list);
 void DetachListAccessible(FileListView& list);
 

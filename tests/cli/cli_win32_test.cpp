@@ -444,6 +444,7 @@ TEST(QuillmarkCliExe, AStateFolderThatIsALinkIsRefused) {
     Outcome undo = RunCli({"undo", Dir(folder)});
     RemoveDirectoryW(shelf.c_str());  // the link alone, not what it leads to
     std::filesystem::rename(kept, shelf, error);
+    EXPECT_FALSE(error && std::filesystem::exists(kept)) << "the journals stay at " << kept.string();
 
     EXPECT_EQ(pass.status, 0u) << pass.err;
     EXPECT_NE(pass.err.find("链接"), std::string::npos) << pass.err;

@@ -9,9 +9,9 @@
 namespace quillmark {
 namespace {
 
-// Random sets, erases and finds over a small alphabet of names (so that names meet
-// again after being erased, and tombstones pile up through several rehashes),
-// played against a std::map.
+// Random sets, erases and finds over a small alphabet of names (so that names come
+// back after being erased, erasures shift long runs of slots, and the bytes of
+// erased names are dropped several times), played against a std::map.
 TEST(NameSet, AgreesWithAMapThroughGrowthAndErasure) {
     std::mt19937 random(20261218);
     NameSet set;

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "engine/folder_listing.h"
+#include "platform/crc32.h"
 #include "platform/file_system.h"
 #include "platform/posix/system_calls.h"
 #include "tests/support/temp_folder.h"
@@ -260,14 +261,6 @@ TEST_F(RefusingFileSystem, ALetterCaseChangeOntoAnotherFileLeavesBothAsTheyWere)
 // The record of a letter-case change as the rename writes it: the form's name, the
 // token of its working names, the old and the new name and their CRC-32, each ended
 // by a zero byte.
-std::uint32_t Crc32(std::string_view bytes) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char byte : bytes) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
 
 const std::string kToken = "00112233aabbccdd";
 const std::u16string kRecordName = u".quillmark-00112233aabbccdd.rec";
@@ -278,7 +271,7 @@ std::string RecordOf(const std::string& oldName, const std::string& newName, con
     content.push_back('\0');
     for (const std::string* field : {&token, &oldName, &newName}) content.append(*field).push_back('\0');
     char crc[9];
-    std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(Crc32(content)));
+    std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(platform::Crc32(content)));
     content.append(crc, 8).push_back('\0');
     return content;
 }
@@ -387,9 +380,13 @@ TEST(Mending, TheNextListingForAPassPutsAFileLeftUnderATemporaryNameBack) {
         EXPECT_EQ(Sorted(listed), c.listed);
         EXPECT_EQ(Sorted(foreseen), c.listed);
         EXPECT_EQ(folder.Entries(), c.expected);
-        if (!c.fileAt.empty()) EXPECT_EQ(folder.Read(c.fileAt), c.record == "data" ? "data" : "data");
+        if (!c.fileAt.empty()) {
+            EXPECT_EQ(folder.Read(c.fileAt), "data");
+        }
         for (const auto& [name, content] : c.files) {
-            if (name != c.fileAt && folder.Has(name)) EXPECT_EQ(folder.Read(name), content);
+            if (name != c.fileAt && folder.Has(name)) {
+                EXPECT_EQ(folder.Read(name), content);
+            }
         }
     }
 }
