@@ -317,6 +317,16 @@ TEST_F(WindowsWindow, TheFileListReadsAsAListOfItsRowsThroughTheSystemsAccessibi
     EXPECT_EQ(reader.Name(1), "z.txt");
     EXPECT_EQ(reader.Name(CHILDID_SELF), "文件列表：[ 1 个文件 ]");
     EXPECT_EQ(reader.Selection(), -1);
+
+    // The window goes while the reader still holds the object: it answers that it is gone.
+    m_dialog->Destroy();
+    Pump();
+    long count = -1;
+    EXPECT_EQ(reader.object->get_accChildCount(&count), RPC_E_DISCONNECTED);
+    BSTR text = nullptr;
+    EXPECT_EQ(reader.object->get_accName(AccessibleOf::Child(1), &text), RPC_E_DISCONNECTED);
+    EXPECT_EQ(reader.object->accSelect(SELFLAG_TAKESELECTION, AccessibleOf::Child(1)), RPC_E_DISCONNECTED);
+    SetUp();  // a window for the fixture to close
 }
 
 // What a reader hears: the events of the list, as a hook out of the process's
