@@ -56,10 +56,6 @@ StartRequest ReadStartArguments(const std::vector<std::u16string>& arguments) {
 void SetStartArguments(std::vector<std::u16string> arguments) { Arguments() = std::move(arguments); }
 const std::vector<std::u16string>& StartArguments() { return Arguments(); }
 
-wxString CannotOpenFolderText(std::u16string_view path) {
-    return L"无法打开文件夹“" + ui::ToWx(path) + L"”：它不存在、不是文件夹，或没有读取的权限。";
-}
-
 void ChooseStartFolder(CQuillmarkDlg& window, std::u16string_view given) {
     if (given.empty()) return;
     const std::u16string full = platform::FullPathFrom(given);
@@ -68,7 +64,7 @@ void ChooseStartFolder(CQuillmarkDlg& window, std::u16string_view given) {
         return;
     }
     // Shown over the window once it is up, as the window's other boxes are.
-    const wxString text = CannotOpenFolderText(full.empty() ? given : std::u16string_view(full));
+    const wxString text = ui::CannotOpenFolderText(full.empty() ? given : std::u16string_view(full));
     window.CallAfter([&window, text] {
         wxMessageDialog box(&window, text, L"提示", wxOK | wxICON_NONE);
         box.ShowModal();

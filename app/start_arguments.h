@@ -35,9 +35,6 @@ const std::vector<std::u16string>& StartArguments();
 // that can be listed, nothing is chosen and a box says so once the window shows.
 void ChooseStartFolder(CQuillmarkDlg& window, std::u16string_view given);
 
-// The text of the box for a folder that cannot be opened.
-wxString CannotOpenFolderText(std::u16string_view path);
-
 // Tells the user of a usage error: a box, and the same text on standard error.
 void ReportUsageError(const wxString& message);
 

@@ -5,10 +5,12 @@
 //       creates the folder and <count> empty files named prefix + 7 digits + suffix
 //       (IMG_0000001.jpg and on by default); prints made=<count>
 //   quillmark_bare readdir <folder> [repetitions]
-//       a plain opendir/readdir loop over the folder, once to warm up and then
-//       <repetitions> times (9 by default); prints readdir_ms=<median> files=<n>
+//       a plain opendir/readdir loop over the folder that keeps the names and sorts
+//       them by their bytes, as a listing in name order must, once to warm up and
+//       then <repetitions> times (9 by default); prints readdir_ms=<median> files=<n>
 //   quillmark_bare rename <folder> <find> <replace>
-//       reads the folder's names (not timed), then renames each file with one
+//       reads the folder's names and sorts them by their bytes (not timed), then
+//       renames each file with one
 //       renameat2(RENAME_NOREPLACE) over full paths made of the folder, "/" and
 //       the name, with every <find> in the name replaced by <replace>;
 //       prints rename_ms=<time> files=<n> failed=<n>
@@ -20,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -57,18 +60,21 @@ int MakeFiles(const std::string& folder, long count, const std::string& prefix, 
     return 0;
 }
 
-// One plain pass of readdir over the folder; counts the entries that are not folders.
-long CountFiles(const std::string& folder) {
+// One plain pass of readdir over the folder: the names of the entries that are not
+// folders, sorted by their bytes.
+std::vector<std::string> ListNames(const std::string& folder) {
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr) Fail("cannot open " + folder + ": " + std::strerror(errno));
-    long files = 0;
+    std::vector<std::string> names;
     while (const dirent* entry = readdir(dir)) {
-        if (IsDots(entry->d_name)) continue;
-        if (entry->d_type != DT_DIR) ++files;
+        if (!IsDots(entry->d_name) && entry->d_type != DT_DIR) names.emplace_back(entry->d_name);
     }
     closedir(dir);
-    return files;
+    std::sort(names.begin(), names.end());
+    return names;
 }
+
+long CountFiles(const std::string& folder) { return static_cast<long>(ListNames(folder).size()); }
 
 int TimeReaddir(const std::string& folder, long repetitions) {
     long files = CountFiles(folder);  // warm-up
@@ -96,13 +102,7 @@ void AppendReplaced(std::string& out, std::string_view name, std::string_view fi
 }
 
 int TimeRenames(const std::string& folder, std::string_view find, std::string_view put, bool plain) {
-    std::vector<std::string> names;
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) Fail("cannot open " + folder + ": " + std::strerror(errno));
-    while (const dirent* entry = readdir(dir)) {
-        if (!IsDots(entry->d_name) && entry->d_type != DT_DIR) names.emplace_back(entry->d_name);
-    }
-    closedir(dir);
+    const std::vector<std::string> names = ListNames(folder);
 
     const std::string folderPath = folder + "/";
     std::string from = folderPath;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Holds the engine against the bare system calls on a tmpfs, at 100k files:
-# ListFolderFiles against a plain readdir loop, and a whole RunBatch in Replace
+# ListFolderFiles against a plain readdir loop (which sorts its names by their
+# bytes, as a listing in name order must), and a whole RunBatch in Replace
 # mode (with a report that does nothing) against a plain renameat2 loop over full
 # paths made the same way. Then the peak memory of a 1M-file pass (listing and
 # RunBatch) in a process of its own.

@@ -186,9 +186,10 @@ std::u16string ConsoleOutput::DescribeFailure(platform::FileErrorCause cause, st
     return cli::DescribeFailure(cause, path);
 }
 
-void ConsoleOutput::Stopped(std::int32_t place, std::int32_t count) {
+void ConsoleOutput::Stopped(std::int32_t place, std::int32_t count, StopReason reason) {
     m_count = count;
     m_stopped = true;
+    m_stopReason = reason;
     (void)place;  // the counts of the outcomes add up to it
 }
 
@@ -207,7 +208,9 @@ void ConsoleOutput::Finish() {
         line.append(",\"failed\":");
         AppendNumber(line, m_failed);
         if (m_stopped) {
-            line.append(",\"interrupted\":true,\"untouched\":");
+            // A stop on a failure is no interruption: the failure says why.
+            line.append(m_stopReason == StopReason::requested ? ",\"interrupted\":true" : ",\"stopped\":\"folderFailed\"");
+            line.append(",\"untouched\":");
             AppendNumber(line, untouched);
         } else if (m_options.dryRun) {
             line.append(",\"note\":");
@@ -224,6 +227,12 @@ void ConsoleOutput::Finish() {
                            "fail); the other {6} not previewed.",
                            "Preview interrupted after {2} of {1} files ({3} would be renamed, {4} unchanged, {5} would "
                            "fail); the other {6} not previewed.",
+                           count)
+            : m_stopReason == StopReason::folderFailed
+                ? TrPlural("Stopped after {2} of {1} file ({3} renamed, {4} unchanged, {5} failed): the folder cannot be "
+                           "written to, so the other {6} were not tried.",
+                           "Stopped after {2} of {1} files ({3} renamed, {4} unchanged, {5} failed): the folder cannot be "
+                           "written to, so the other {6} were not tried.",
                            count)
                 : TrPlural("Interrupted after {2} of {1} file ({3} renamed, {4} unchanged, {5} failed); the other {6} "
                            "left untouched.",

@@ -38,7 +38,7 @@ public:
     void File(std::int32_t place, std::int32_t count, std::string_view oldName, std::string_view newName,
               FileStatus status, platform::FileErrorCause cause, const std::u16string& description) override;
 
-    void Stopped(std::int32_t place, std::int32_t count) override;
+    void Stopped(std::int32_t place, std::int32_t count, StopReason reason) override;
 
     // In the user's language (cli/failure_description.h).
     std::u16string DescribeFailure(platform::FileErrorCause cause, std::u16string_view path) const override;
@@ -65,6 +65,7 @@ private:
     std::int32_t m_unchanged = 0;
     std::int32_t m_failed = 0;
     bool m_stopped = false;
+    StopReason m_stopReason = StopReason::requested;
     bool m_progressShown = false;
     std::chrono::steady_clock::time_point m_lastProgress{};
     std::string m_line;

@@ -174,7 +174,8 @@ int FinishOutput(ConsoleOutput& output, bool completed, const CommandStreams& st
         WriteText(streams.err, ErrorLine(Tr("Cannot write to standard output.")));
         if (completed) return kExitSomeFailed;
     }
-    if (!completed) return StopExitStatus();
+    // A pass that a failure stopped has failed; one stopped on request ends as asked.
+    if (!completed && StopRequested()) return StopExitStatus();
     return output.failed() > 0 ? kExitSomeFailed : kExitSuccess;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/folder_listing.h"
 
+#include <algorithm>
+
 #include "platform/file_system.h"
 
 namespace quillmark {
@@ -19,6 +21,11 @@ std::int32_t ListFolderFiles(std::u16string_view folderPath, FileNameList& list)
             if (!isDirectory) list.push_back(std::move(name));
         },
         platform::Leftovers::mend);
+    if (platform::kListingInNameOrder) {
+        std::sort(list.begin(), list.end(), [](const std::u16string& a, const std::u16string& b) {
+            return platform::CompareInListingOrder(a, b) < 0;
+        });
+    }
     return static_cast<std::int32_t>(list.size());
 }
 

@@ -18,7 +18,8 @@ std::u16string FolderPathFrom(std::u16string_view chosenFolder);
 
 // Empties list and fills it with the name of every entry of the folder that is not
 // a directory (hidden files included; ".", "..", folders and links to folders
-// skipped). Returns the count; a folder that cannot be read gives 0. It is the
+// skipped), in the order in which Windows lists a folder (platform::
+// kListingInNameOrder). Returns the count; a folder that cannot be read gives 0. It is the
 // listing for a pass: a rename that a kill cut short in the folder is mended
 // first (platform::Leftovers::mend), and its file listed under the name it gets.
 std::int32_t ListFolderFiles(std::u16string_view folderPath, FileNameList& list);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/file_system.h"
+
 namespace quillmark {
 namespace {
 
@@ -94,11 +96,18 @@ std::u16string InsertAt(std::u16string_view name, std::int32_t index, std::u16st
     return result;
 }
 
-std::u16string MakeNewName(const RenameParams& params, std::u16string_view oldName, std::int32_t place) {
+namespace {
+
+std::u16string MakeNameByMode(const RenameParams& params, std::u16string_view oldName, std::int32_t place) {
     switch (params.mode) {
         case RenameMode::Delete: {
             std::u16string name = ReplaceAll(oldName, params.deleteText, u"");
-            if (!name.empty() && name.front() == u'.') name.insert(name.begin(), u'_');
+            // No file turns hidden by a deletion. Where a leading dot hides a file, a
+            // name that had one keeps it: that file was hidden before. Dots alone are
+            // no name to keep (the dots at the end go, below).
+            const bool hiddenBefore = platform::kLeadingDotHides && !oldName.empty() && oldName.front() == u'.' &&
+                                      name.find_first_not_of(u". ") != std::u16string::npos;
+            if (!name.empty() && name.front() == u'.' && !hiddenBefore) name.insert(name.begin(), u'_');
             return name;
         }
         case RenameMode::Insert:
@@ -121,6 +130,22 @@ std::u16string MakeNewName(const RenameParams& params, std::u16string_view oldNa
         }
     }
     return std::u16string(oldName);
+}
+
+}  // namespace
+
+std::u16string MakeNewName(const RenameParams& params, std::u16string_view oldName, std::int32_t place) {
+    std::u16string name = MakeNameByMode(params, oldName, place);
+    // Windows drops the dots and spaces at the end of a name it is given, so a file
+    // gets the name without them there; it gets the same name everywhere, so that
+    // no name is made that Windows, its shares and its disks cannot take. A name
+    // that the rules leave as it was is left alone.
+    if (name != oldName) {
+        std::size_t end = name.size();
+        while (end > 0 && (name[end - 1] == u'.' || name[end - 1] == u' ')) --end;
+        name.resize(end);
+    }
+    return name;
 }
 
 }  // namespace quillmark

@@ -41,7 +41,8 @@ std::u16string ReplaceAll(std::u16string_view name, std::u16string_view find, st
 // An index between the two halves of a surrogate pair moves to after the pair.
 std::u16string InsertAt(std::u16string_view name, std::int32_t index, std::u16string_view text);
 
-// The new name of the file at 0-based place `place` of the pass.
+// The new name of the file at 0-based place `place` of the pass. A name that the
+// rules change loses the dots and spaces at its end, as Windows drops them.
 std::u16string MakeNewName(const RenameParams& params, std::u16string_view oldName, std::int32_t place);
 
 }  // namespace quillmark

@@ -95,7 +95,7 @@ public:
         FUZZ_CHECK((status == FileStatus::changed) == rename.changed);
         ++m_next;
     }
-    void Stopped(std::int32_t, std::int32_t) override { FUZZ_CHECK(false); }
+    void Stopped(std::int32_t, std::int32_t, StopReason) override { FUZZ_CHECK(false); }
     std::int32_t seen() const { return m_next; }
 
 private:

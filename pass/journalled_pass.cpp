@@ -20,9 +20,10 @@ public:
         else ++end.failed;
         m_next.File(place, count, oldName, newName, status, cause, description);
     }
-    void Stopped(std::int32_t place, std::int32_t count) override {
+    bool StopWanted() const override { return m_next.StopWanted(); }
+    void Stopped(std::int32_t place, std::int32_t count, StopReason reason) override {
         end.stopped = true;
-        m_next.Stopped(place, count);
+        m_next.Stopped(place, count, reason);
     }
     std::u16string DescribeFailure(platform::FileErrorCause cause, std::u16string_view path) const override {
         return m_next.DescribeFailure(cause, path);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <stdexcept>
 
 #include "pass/interruption.h"
 #include "pass/journal.h"
@@ -13,8 +14,6 @@
 
 namespace quillmark {
 namespace {
-
-constexpr std::size_t kBlockBytes = 1 << 20;
 
 // Renames planned ahead of the journal's write: enough that the write costs little
 // per file, few enough that a stop is not long in coming.
@@ -34,52 +33,78 @@ PassNames::PassNames(const FileNameList& names) {
     for (const auto& name : names) Add(platform::EncodeName(name));
 }
 
+// A record is the name, a zero byte (names never hold one), and the file's number in
+// seven bits a byte, low bits first, the high bit of each byte but the last set.
 void PassNames::Add(std::string_view name, std::uint64_t fileId) {
-    const std::size_t needed = name.size() + 1;  // names never hold a zero byte, which ends each
-    if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().used < needed) {
-        Block block;
-        block.capacity = std::max(kBlockBytes, needed);
-        block.bytes = std::make_unique_for_overwrite<char[]>(block.capacity);
-        m_blocks.push_back(std::move(block));
-        m_blockFirsts.push_back(m_count);
+    char number[10];
+    std::size_t numberBytes = 0;
+    do {
+        number[numberBytes++] = static_cast<char>((fileId & 0x7F) | (fileId > 0x7F ? 0x80 : 0));
+        fileId >>= 7;
+    } while (fileId != 0);
+    const std::size_t needed = name.size() + 1 + numberBytes;
+    if (needed > kBlockBytes) throw std::length_error("a name longer than a block of names");
+    if (m_blocks.empty() || kBlockBytes - m_blocks.back().used < needed) {
+        if (m_blocks.size() >= (std::size_t{1} << (32 - kBlockShift))) throw std::length_error("too many names");
+        m_blocks.push_back({std::make_unique_for_overwrite<char[]>(kBlockBytes), 0});
     }
     Block& block = m_blocks.back();
-    if (m_indexed) m_starts.push_back(static_cast<std::uint32_t>(block.used));
-    std::memcpy(block.bytes.get() + block.used, name.data(), name.size());
-    block.bytes[block.used + name.size()] = '\0';
-    block.used += needed;
-    m_fileIds.push_back(fileId);
+    const auto at = static_cast<std::uint32_t>((m_blocks.size() - 1) << kBlockShift) + block.used;
+    // A name added after a sort or an index is the last of the list.
+    if (m_sorted || !m_places.empty()) m_places.push_back(at);
+    char* out = block.bytes.get() + block.used;
+    std::memcpy(out, name.data(), name.size());
+    out[name.size()] = '\0';
+    std::memcpy(out + name.size() + 1, number, numberBytes);
+    block.used += static_cast<std::uint32_t>(needed);
     ++m_count;
 }
 
-void PassNames::IndexPlaces() {
-    if (m_indexed) return;
-    m_starts.reserve(static_cast<std::size_t>(m_count));
-    for (const Block& block : m_blocks) {
-        for (std::size_t at = 0; at < block.used;) {
-            m_starts.push_back(static_cast<std::uint32_t>(at));
-            at += std::char_traits<char>::length(block.bytes.get() + at) + 1;
-        }
+std::uint64_t PassNames::FileIdAt(std::uint32_t at) const {
+    const char* record = RecordAt(at);
+    const auto* number = reinterpret_cast<const unsigned char*>(record + std::char_traits<char>::length(record) + 1);
+    std::uint64_t fileId = 0;
+    for (unsigned shift = 0;; shift += 7) {
+        fileId |= std::uint64_t{*number & 0x7Fu} << shift;
+        if ((*number++ & 0x80) == 0) return fileId;
     }
-    m_indexed = true;
 }
 
-std::string_view PassNames::operator[](std::int32_t place) const {
-    assert(m_indexed);
-    // The last block whose first name is at or before place.
-    const auto after = std::upper_bound(m_blockFirsts.begin(), m_blockFirsts.end(), place);
-    const Block& block = m_blocks[static_cast<std::size_t>(after - m_blockFirsts.begin()) - 1];
-    return std::string_view(block.bytes.get() + m_starts[static_cast<std::size_t>(place)]);
+std::uint32_t PassNames::RecordEnd(std::uint32_t at) const {
+    const char* record = RecordAt(at);
+    const char* number = record + std::char_traits<char>::length(record) + 1;
+    while (static_cast<unsigned char>(*number) & 0x80) ++number;
+    return at + static_cast<std::uint32_t>(number + 1 - record);
+}
+
+void PassNames::IndexPlaces() {
+    if (m_sorted || m_places.size() == static_cast<std::size_t>(m_count)) return;
+    m_places.clear();
+    m_places.reserve(static_cast<std::size_t>(m_count));
+    for (std::size_t block = 0; block < m_blocks.size(); ++block) {
+        const auto first = static_cast<std::uint32_t>(block << kBlockShift);
+        for (std::uint32_t at = first; at < first + m_blocks[block].used; at = RecordEnd(at)) m_places.push_back(at);
+    }
+}
+
+void PassNames::SortInListingOrder() {
+    IndexPlaces();
+    std::sort(m_places.begin(), m_places.end(), [this](std::uint32_t a, std::uint32_t b) {
+        return platform::CompareInListingOrder(NameAt(a), NameAt(b)) < 0;
+    });
+    m_sorted = true;
 }
 
 bool ListPassNames(const std::u16string& folderPath, PassNames& names) {
     // The same search, and the same choice of files, as ListFolderFiles, mending first.
-    return platform::ListFolderEntries(
+    const bool readable = platform::ListFolderEntries(
         folderPath,
         [&names](std::u16string&& name, bool isDirectory, std::uint64_t fileId) {
             if (!isDirectory) names.Add(platform::EncodeName(name), fileId);
         },
         platform::Leftovers::mend);
+    if (platform::kListingInNameOrder) names.SortInListingOrder();
+    return readable;
 }
 
 bool RunPass(const std::u16string& folderPath, const PassNames& names, const RenameParams& params, PassSink& sink,
@@ -91,20 +116,20 @@ bool RunPass(const std::u16string& folderPath, const PassNames& names, const Ren
     // listing). One file tells the second.
     bool fileIdsHold = false;
     if (journal != nullptr && names.size() > 0 && platform::FileNumbersLast(folderPath)) {
-        names.ForEach([&](std::string_view name) {
+        names.ForEach([&](std::string_view name, std::uint64_t fileId) {
             const platform::FileStamp stamp = platform::ReadFileStamp(folderPath + platform::DecodeName(name));
-            fileIdsHold = stamp.found && stamp.id == names.FileId(0);
+            fileIdsHold = stamp.found && stamp.id == fileId;
             return false;
         });
     }
     std::int32_t i = 0;
-    names.ForEach([&](std::string_view oldBytes) {
+    names.ForEach([&](std::string_view oldBytes, std::uint64_t fileId) {
         PlannedRename rename;
         rename.oldName = oldBytes;
         rename.oldText = platform::DecodeName(oldBytes);
         rename.newText = MakeNewName(params, rename.oldText, i);
         rename.newName = platform::EncodeName(rename.newText);
-        rename.fileId = fileIdsHold ? names.FileId(i) : 0;
+        rename.fileId = fileIdsHold ? fileId : 0;
         ++i;
         return batches.Add(std::move(rename));
     });
@@ -176,7 +201,7 @@ bool RenameBatches::Add(PlannedRename&& rename) {
 bool RenameBatches::Flush() {
     if (m_journal != nullptr) m_journal->Commit();
     for (PlannedRename& rename : m_batch) {
-        if (m_stopped || StopRequested()) {
+        if (m_stopped || StopRequested() || m_sink.StopWanted()) {
             // The records of the renames left are written down as never tried.
             m_stopped = true;
             if (rename.journalled) m_journal->Outcome(RecordOutcome::notTried);
@@ -208,6 +233,12 @@ bool RenameBatches::Flush() {
             ++m_failed;
             m_sink.File(place, m_count, rename.oldName, rename.newName, FileStatus::failed, m_renamer->last.cause,
                         m_sink.DescribeFailure(m_renamer->last.cause, m_renamer->report.path));
+            // A read-only disk, a device gone, a folder the user may not write in:
+            // every file left would fail alike, each with a report of its own.
+            if (platform::FailureEndsPass(m_renamer->last) && !m_stopped) {
+                m_stopped = true;
+                m_stopReason = StopReason::folderFailed;
+            }
         }
     }
     m_batch.clear();
@@ -216,7 +247,7 @@ bool RenameBatches::Flush() {
 
 bool RenameBatches::Finish() {
     Flush();
-    if (m_place < m_count) m_sink.Stopped(m_place, m_count);
+    if (m_place < m_count) m_sink.Stopped(m_place, m_count, m_stopReason);
     return m_place == m_count;
 }
 
@@ -225,7 +256,7 @@ bool TakeSnapshot(const std::u16string& folderPath, FolderSnapshot& snapshot, pl
     snapshot.folders.clear();
     // The same search, and the same choice of files, as ListFolderFiles; unless asked
     // to mend, what the pass would mend first is foreseen, nothing changed.
-    return platform::ListFolderEntries(
+    const bool readable = platform::ListFolderEntries(
         folderPath,
         [&snapshot](std::u16string&& name, bool isDirectory, std::uint64_t fileId) {
             if (isDirectory) {
@@ -235,6 +266,8 @@ bool TakeSnapshot(const std::u16string& folderPath, FolderSnapshot& snapshot, pl
             }
         },
         leftovers);
+    if (platform::kListingInNameOrder) snapshot.files.SortInListingOrder();
+    return readable;
 }
 
 bool PreviewPass(const std::u16string& folderPath, const FolderSnapshot& snapshot, const RenameParams& params,
@@ -263,7 +296,7 @@ bool PreviewPass(const std::u16string& folderPath, const FolderSnapshot& snapsho
         ++i;
         return true;
     });
-    if (i < count) sink.Stopped(i, count);
+    if (i < count) sink.Stopped(i, count, StopReason::requested);
     return i == count;
 }
 

@@ -18,8 +18,9 @@
 namespace quillmark {
 
 // The names of a pass in list order, kept as the bytes they have on disk one after
-// another in large blocks: a folder of a million files costs little more than its
-// names, where a list of strings would cost several times that.
+// another in large blocks, each with its file's number behind it in as few bytes as
+// it needs: a folder of a million files costs little more than its names, where a
+// list of strings would cost several times that.
 class PassNames {
 public:
     PassNames() = default;
@@ -29,45 +30,81 @@ public:
     void Add(std::string_view name, std::uint64_t fileId = 0);
     std::int32_t size() const { return m_count; }
     bool empty() const { return m_count == 0; }
-    std::uint64_t FileId(std::int32_t place) const { return m_fileIds[static_cast<std::size_t>(place)]; }
-    // Makes each name's place known, for operator[]: one walk over the names, and 4
-    // bytes a name kept from then on, which only a reader by place (the window's
-    // list) pays; a pass walks the names in order and needs none of it.
+    // Puts the names in the order in which a folder lists its files on Windows
+    // (platform::CompareInListingOrder). A listing for a pass does it where the
+    // system's own order is another (platform::kListingInNameOrder).
+    void SortInListingOrder();
+    // Makes each name's place known, for operator[] and FileId: one walk over the
+    // names, and 4 bytes a name kept from then on, which only a reader by place (the
+    // window's list) pays; a pass walks the names in order and needs none of it.
+    // Sorted names know their places already.
     void IndexPlaces();
     // The name at a place in list order (0 <= place < size()), once IndexPlaces ran.
-    std::string_view operator[](std::int32_t place) const;
+    std::string_view operator[](std::int32_t place) const { return NameAt(m_places[static_cast<std::size_t>(place)]); }
+    std::uint64_t FileId(std::int32_t place) const { return FileIdAt(m_places[static_cast<std::size_t>(place)]); }
 
-    // visit(std::string_view name) for each name, in list order; a visit that
-    // returns false ends the walk there.
+    // visit(std::string_view name), or visit(std::string_view name, std::uint64_t
+    // fileId), for each name in list order; a visit that returns false ends the walk.
     template <typename Visit>
     void ForEach(Visit&& visit) const {
-        for (const Block& block : m_blocks) {
-            for (std::size_t at = 0; at < block.used;) {
-                std::string_view name(block.bytes.get() + at);
-                if constexpr (std::is_same_v<std::invoke_result_t<Visit&, std::string_view>, bool>) {
-                    if (!visit(name)) return;
+        // A visit returns whether to go on, or nothing at all.
+        const auto call = [&visit, this](std::uint32_t at) -> bool {
+            const std::string_view name = NameAt(at);
+            if constexpr (std::is_invocable_v<Visit&, std::string_view, std::uint64_t>) {
+                if constexpr (std::is_void_v<std::invoke_result_t<Visit&, std::string_view, std::uint64_t>>) {
+                    visit(name, FileIdAt(at));
+                    return true;
                 } else {
-                    visit(name);
+                    return visit(name, FileIdAt(at));
                 }
-                at += name.size() + 1;
+            } else if constexpr (std::is_void_v<std::invoke_result_t<Visit&, std::string_view>>) {
+                visit(name);
+                return true;
+            } else {
+                return visit(name);
+            }
+        };
+        if (m_sorted) {
+            for (const std::uint32_t at : m_places) {
+                if (!call(at)) return;
+            }
+            return;
+        }
+        for (std::size_t block = 0; block < m_blocks.size(); ++block) {
+            const auto first = static_cast<std::uint32_t>(block << kBlockShift);
+            for (std::uint32_t at = first; at < first + m_blocks[block].used; at = RecordEnd(at)) {
+                if (!call(at)) return;
             }
         }
     }
 
 private:
+    // A name's place in the blocks: its block in the high bits, its start below.
+    static constexpr unsigned kBlockShift = 20;
+    static constexpr std::size_t kBlockBytes = std::size_t{1} << kBlockShift;
     struct Block {
         std::unique_ptr<char[]> bytes;
-        std::size_t capacity = 0;
-        std::size_t used = 0;
+        std::uint32_t used = 0;
     };
+    const char* RecordAt(std::uint32_t at) const {
+        return m_blocks[at >> kBlockShift].bytes.get() + (at & (kBlockBytes - 1));
+    }
+    std::string_view NameAt(std::uint32_t at) const { return std::string_view(RecordAt(at)); }
+    std::uint64_t FileIdAt(std::uint32_t at) const;
+    // Where the record after the one at at begins.
+    std::uint32_t RecordEnd(std::uint32_t at) const;
+
     std::vector<Block> m_blocks;
-    // The place of the first name of each block, and each name's start in its block.
-    std::vector<std::int32_t> m_blockFirsts;
-    std::vector<std::uint32_t> m_starts;  // kept once IndexPlaces ran
-    bool m_indexed = false;
-    std::vector<std::uint64_t> m_fileIds;
+    // The place of each name in list order; kept once sorted or indexed.
+    std::vector<std::uint32_t> m_places;
+    bool m_sorted = false;
     std::int32_t m_count = 0;
 };
+
+// Why a pass stopped before its last file: a stop was asked for (Ctrl+C, the stop
+// button), or a rename failed for a cause that every file of the folder would meet
+// (platform::FailureEndsPass), reported with that file.
+enum class StopReason { requested, folderFailed };
 
 // changed: an undo found the file no longer as the pass left it (renamed, removed or
 // changed since) and left it alone.
@@ -88,8 +125,10 @@ public:
     }
     virtual void File(std::int32_t place, std::int32_t count, std::string_view oldName, std::string_view newName,
                       FileStatus status, platform::FileErrorCause cause, const std::u16string& description) = 0;
-    // The pass stopped on request before the file at place; the rest are untouched.
-    virtual void Stopped(std::int32_t /*place*/, std::int32_t /*count*/) {}
+    // Asked between two files: whether the front end wants the pass stopped there.
+    virtual bool StopWanted() const { return false; }
+    // The pass stopped before the file at place; the rest are untouched.
+    virtual void Stopped(std::int32_t /*place*/, std::int32_t /*count*/, StopReason /*reason*/) {}
 };
 
 // The files of the folder, as ListFolderFiles gives them (what a kill left of a rename
@@ -97,7 +136,8 @@ public:
 bool ListPassNames(const std::u16string& folderPath, PassNames& names);
 
 // The real pass: RenameFile for each file, exactly as RunBatch calls it. Between two
-// files it stops when a stop was requested (pass/interruption.h); false then. With a
+// files it stops when a stop was requested (pass/interruption.h) or the sink wants
+// it, and after a failure that every file of the folder would meet; false then. With a
 // journal, every rename is journalled before it is made.
 bool RunPass(const std::u16string& folderPath, const PassNames& names, const RenameParams& params, PassSink& sink,
              JournalWriter* journal = nullptr);
@@ -154,12 +194,14 @@ private:
     std::int32_t m_unchanged = 0;
     std::int32_t m_failed = 0;
     bool m_stopped = false;
+    StopReason m_stopReason = StopReason::requested;
     std::u16string m_oldPath;
     std::u16string m_newPath;
 };
 
 // The names the folder holds, for a preview: the files as ListFolderFiles gives them,
-// and the folders, which a rename can meet as well.
+// and the folders and other entries that are no files (FIFOs, sockets...), which a
+// rename can meet as well.
 struct FolderSnapshot {
     PassNames files;
     std::vector<std::string> folders;

@@ -105,7 +105,7 @@ bool PreviewUndo(const std::u16string& folderPath, const FolderSnapshot& snapsho
                       sink.DescribeFailure(cause, oldPath));
         }
     }
-    if (place < count) sink.Stopped(place, count);
+    if (place < count) sink.Stopped(place, count, StopReason::requested);
     return place == count;
 }
 

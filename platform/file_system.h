@@ -33,8 +33,38 @@ std::string EncodeName(std::u16string_view name);
 // to a folder path can lead nowhere else than into that folder.
 bool IsSingleName(std::string_view bytes);
 
-// Receives one directory entry: its name and whether it is a directory (a link to a
-// directory counts as one). Return value of the search: false when the folder could
+// Whether a name that begins with "." is a hidden file's: on POSIX. On Windows an
+// attribute hides a file, whatever its name.
+#if defined(_WIN32)
+inline constexpr bool kLeadingDotHides = false;
+#else
+inline constexpr bool kLeadingDotHides = true;
+#endif
+
+// Windows' own file system lists a folder in the order of its names: their UTF-16
+// units, each in upper case, compared as numbers. Elsewhere a folder lists in an
+// order of its own (ext4: that of its names' hashes), so a listing for a pass is put
+// in Windows' order by the program, and Sequence numbers the files alike on both.
+#if defined(_WIN32)
+inline constexpr bool kListingInNameOrder = false;  // the system's order is that one
+#else
+inline constexpr bool kListingInNameOrder = true;
+#endif
+
+// Orders two names as that listing does: negative, 0 or positive. Each unit goes to
+// upper case by Unicode's simple mapping within the Basic Multilingual Plane (the
+// system's own table on Windows); a byte that is not UTF-8 is the unit DecodeName
+// makes of it (U+DC80 to U+DCFF), so such names sort among the units of that value,
+// after U+D7FF and before U+E000. Names alike but for letter case, which a folder of
+// Windows never holds side by side, follow their bytes, so that the order is total.
+int CompareInListingOrder(std::string_view a, std::string_view b);
+int CompareInListingOrder(std::u16string_view a, std::u16string_view b);
+
+// Receives one directory entry: its name and whether it is a directory or any other
+// entry that is no file of a pass (isDirectory; a link counts as what it leads to):
+// only plain files and links to them are renamed. A FIFO, a socket or a device is
+// left alone, like a folder, and its name, like a folder's, is one that a rename
+// can meet. Return value of the search: false when the folder could
 // not be opened at all.
 using EntryVisitor = std::function<void(std::u16string&& name, bool isDirectory)>;
 
@@ -86,6 +116,12 @@ struct RenameResult {
     int systemCode = 0;
     bool ok() const { return cause == FileErrorCause::none; }
 };
+
+// Whether a failed rename's cause is the folder or its device rather than the file,
+// so that every other file of the folder would fail alike: a file system mounted
+// read-only (an SD card with its lock on), a device or share that is gone, no right
+// to write in the folder.
+bool FailureEndsPass(const RenameResult& result);
 
 // Renames files for one pass. The rename never replaces an existing file or
 // folder. An instance remembers what the file system of the pass accepted, so

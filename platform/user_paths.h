@@ -23,4 +23,8 @@ std::u16string HoldingFolder(std::u16string_view fullPath);
 // Whether the path names a folder whose entries this process may list.
 bool CanListFolder(std::u16string_view path);
 
+// The folder that holds the running program's file, without a separator at the
+// end; empty when the system will not say.
+std::u16string ProgramFolder();
+
 }  // namespace quillmark::platform

@@ -13,20 +13,27 @@ function(quillmark_configure_windows_resources out_var)
   set(QUILLMARK_MAKER "Brightfold")
   set(QUILLMARK_COPYRIGHT "版权所有 (C) 2026 Brightfold")
 
-  # The home page's host name goes into the company name and the file name. Only a
-  # plain host is accepted, so that the setting cannot change the script's syntax.
-  if(NOT QUILLMARK_HOME_PAGE MATCHES "^https?://([A-Za-z0-9.-]+)/?$")
-    message(FATAL_ERROR "QUILLMARK_HOME_PAGE must be http(s)://host with no path, got \"${QUILLMARK_HOME_PAGE}\"")
+  # A web address set for the home page gives its host name to the company name and
+  # the file name; the page installed with the program gives none. Only a plain host
+  # is accepted, so that the setting cannot change the script's syntax.
+  if(QUILLMARK_HOME_PAGE STREQUAL "")
+    set(QUILLMARK_COMPANY "${QUILLMARK_MAKER}")
+    set(QUILLMARK_INTERNAL_NAME "quillmark.exe")
+  else()
+    if(NOT QUILLMARK_HOME_PAGE MATCHES "^https?://([A-Za-z0-9.-]+)/?$")
+      message(FATAL_ERROR "QUILLMARK_HOME_PAGE must be http(s)://host with no path, got \"${QUILLMARK_HOME_PAGE}\"")
+    endif()
+    set(QUILLMARK_HOME_HOST "${CMAKE_MATCH_1}")
+    set(QUILLMARK_COMPANY "${QUILLMARK_MAKER}（${QUILLMARK_HOME_HOST}）")
+    # www.brightfold.example -> brightfold.exe
+    string(TOLOWER "${QUILLMARK_HOME_HOST}" domain)
+    string(REGEX REPLACE "^www\\." "" domain "${domain}")
+    string(REGEX REPLACE "\\..*$" "" domain "${domain}")
+    if(domain STREQUAL "")
+      message(FATAL_ERROR "QUILLMARK_HOME_PAGE has no usable host name: \"${QUILLMARK_HOME_PAGE}\"")
+    endif()
+    set(QUILLMARK_INTERNAL_NAME "${domain}.exe")
   endif()
-  set(QUILLMARK_HOME_HOST "${CMAKE_MATCH_1}")
-  # www.brightfold.example -> brightfold.exe
-  string(TOLOWER "${QUILLMARK_HOME_HOST}" domain)
-  string(REGEX REPLACE "^www\\." "" domain "${domain}")
-  string(REGEX REPLACE "\\..*$" "" domain "${domain}")
-  if(domain STREQUAL "")
-    message(FATAL_ERROR "QUILLMARK_HOME_PAGE has no usable host name: \"${QUILLMARK_HOME_PAGE}\"")
-  endif()
-  set(QUILLMARK_INTERNAL_NAME "${domain}.exe")
 
   # Four numbers for the version block, missing parts as 0.
   set(parts)

@@ -14,12 +14,13 @@
 #include "platform/file_system.h"
 #include "platform/shell.h"
 #include "platform/state_files.h"
-#include "quillmark_version.h"
+#include "platform/user_paths.h"
 #include "ui/accessibility.h"
 #include "ui/app_icon.h"
 #include "ui/control_ids.h"
 #include "ui/folder_drop.h"
 #include "ui/folder_picker.h"
+#include "ui/home_page.h"
 #include "ui/input_gate.h"
 #include "ui/main_dialog_layout.h"
 #include "ui/system_menu.h"
@@ -73,6 +74,10 @@ const wchar_t kPassFailed[] = L"发生意外错误，执行已中止。已改名
 // What the window says of a file that an undo leaves alone: it is not as the pass
 // left it.
 const char16_t kChangedSince[] = u"%1 在上次执行后已被改名、删除或改动，未撤销。";
+// A pass that a failure of the folder or its disk stopped, with the count of the
+// files that were not tried.
+const wchar_t kStoppedOnFailure[] =
+    L"这个文件夹无法改名（磁盘只读、设备已断开，或没有写入这个文件夹的权限），执行已停止：其余 %d 个文件未尝试改名。";
 // A pass that no journal could be started for.
 const wchar_t kNotJournalled[] = L"无法写入执行记录（%s），本次执行将无法撤销。";
 const wchar_t kJournalIncomplete[] = L"执行记录 %s 未能完整写入，本次执行的一部分将无法撤销。";
@@ -107,8 +112,15 @@ quillmark::JournalPlace PlaceOf(const std::u16string& folderPath) {
 // progress for each file done, a failure box for each file that failed.
 class WindowSink : public quillmark::PassSink {
 public:
-    WindowSink(quillmark::RenameReport& report, const std::u16string& folderPath)
-        : m_report(report), m_folderPath(folderPath) {}
+    WindowSink(quillmark::RenameReport& report, const std::u16string& folderPath, const ui::PassRequests& requests,
+               std::function<void(const wxString&)> showMessage)
+        : m_report(report), m_folderPath(folderPath), m_requests(requests), m_showMessage(std::move(showMessage)) {}
+    bool StopWanted() const override { return m_requests.stop; }
+    void Stopped(std::int32_t place, std::int32_t count, quillmark::StopReason reason) override {
+        // A stop that the user asked for needs no word; one that a failure made
+        // says why the other files were not tried, once.
+        if (reason == quillmark::StopReason::folderFailed) m_showMessage(wxString::Format(kStoppedOnFailure, count - place));
+    }
     void File(std::int32_t place, std::int32_t count, std::string_view oldName, std::string_view,
               quillmark::FileStatus status, quillmark::platform::FileErrorCause,
               const std::u16string& description) override {
@@ -128,6 +140,8 @@ public:
 private:
     quillmark::RenameReport& m_report;
     const std::u16string& m_folderPath;
+    const ui::PassRequests& m_requests;
+    std::function<void(const wxString&)> m_showMessage;
 };
 
 // Marks a pass as running for the life of the object, also when the pass throws.
@@ -150,15 +164,8 @@ DialogServices DefaultDialogServices() {
     return {ui::PickFolder, [](const std::u16string& address) { platform::OpenWebAddress(address); }, {}};
 }
 
-const std::u16string& HomePage() {
-    static const std::u16string page = QUILLMARK_HOME_PAGE;
-    return page;
-}
-
-std::u16string HomePageHost() {
-    std::u16string_view page = HomePage();
-    if (auto scheme = page.find(u"://"); scheme != std::u16string_view::npos) page.remove_prefix(scheme + 3);
-    return std::u16string(page.substr(0, page.find(u'/')));
+wxString CannotOpenFolderText(std::u16string_view path) {
+    return L"无法打开文件夹“" + ToWx(path) + L"”：它不存在、不是文件夹，或没有读取的权限。";
 }
 
 }  // namespace quillmark::ui
@@ -196,7 +203,7 @@ CQuillmarkDlg::CQuillmarkDlg(ui::DialogServices services) : m_services(std::move
     if (!m_services.openWebAddress) m_services.openWebAddress = ui::DefaultDialogServices().openWebAddress;
     m_hIcon = ui::MainFrameIcons();
 
-    const wxString caption = wxString(L"Quillmark - Brightfold出品(") + ui::ToWx(ui::HomePageHost()) + L")";
+    const wxString caption = ui::MainWindowCaption();
     // A fixed-size window with caption, system menu and minimise box. Without a
     // window system to make it on, nothing more is built: the start sees that the
     // window has no handle and says so.
@@ -421,8 +428,11 @@ void CQuillmarkDlg::OnCharHook(wxKeyEvent& event) {
 
 void CQuillmarkDlg::OnClose(wxCloseEvent& event) {
     // A close that reaches the window during a pass (the taskbar's Close, say)
-    // would end the dialog under the pass; it is dropped like other input.
+    // would end the dialog under the pass: the pass stops first, between two
+    // files, and the window closes after it.
     if (m_passRunning && event.CanVeto()) {
+        m_passRequests.stop = true;
+        m_passRequests.close = true;
         event.Veto();
         return;
     }
@@ -436,6 +446,12 @@ void CQuillmarkDlg::OnBnClickedChooseFolder() {
 }
 
 void CQuillmarkDlg::ChooseFolder(const std::u16string& folder) {
+    // A folder that cannot be read would list as an empty one; the choice is left as
+    // it was, and the user told.
+    if (!quillmark::platform::CanListFolder(folder)) {
+        ShowMessage(ui::CannotOpenFolderText(folder), L"提示");
+        return;
+    }
     m_folderPath = quillmark::FolderPathFrom(folder);
     m_folderPathEdit->ChangeValue(ui::ToWx(m_folderPath));
     RefreshFileList();
@@ -532,16 +548,24 @@ void CQuillmarkDlg::OnBnClickedStart() {
             // passes are, so that either program can take it back.
             // Held for the pass alone: the list is refreshed right after it.
             const std::shared_ptr<const ui::FolderListing> listing = m_listing;
-            WindowSink sink(*this, m_folderPath);
+            WindowSink sink(*this, m_folderPath, m_passRequests, [this](const wxString& text) { ShowMessage(text, L"提示"); });
             quillmark::RunJournalledPass(PlaceOf(m_folderPath), m_folderPath, listing->snapshot.files, params,
                                          quillmark::PassProgram::window, sink, PassNotices());
         });
         RestoreFocus(focused);
+        if (CloseAfterPass()) return;
     } else if (label == kStopLabel) {
         EnableRunInputs(true);
         m_startButton->SetLabel(kStartLabel);
     }
-    m_services.openWebAddress(ui::HomePage());
+    if (!ui::HomePage().empty()) m_services.openWebAddress(ui::HomePage());
+}
+
+bool CQuillmarkDlg::CloseAfterPass() {
+    if (!m_passRequests.close) return false;
+    m_passRequests = {};
+    Close();
+    return true;
 }
 
 quillmark::JournalNotices CQuillmarkDlg::PassNotices() {
@@ -560,8 +584,10 @@ quillmark::JournalNotices CQuillmarkDlg::PassNotices() {
 void CQuillmarkDlg::RunLocked(const std::function<void()>& renames) {
     // From here until the input that waited during the pass has been dropped.
     PassScope running(m_passRunning);
+    m_passRequests = {};
     // Show the locked window before the pass; input that waits already is
-    // dropped, as is everything the user does until the pass is over.
+    // dropped, as is everything the user does until the pass is over, but for a
+    // stop (the stop button, Esc, the close box), which ends the pass between two files.
     ui::RepaintDroppingInput();
     m_lastRepaint = std::chrono::steady_clock::now();
     m_shownProgress = {0, 0};
@@ -640,10 +666,11 @@ void CQuillmarkDlg::OnUndoLastPass() {
     EnableRunInputs(false);
     m_startButton->SetLabel(kStopLabel);
     RunLocked([&] {
-        WindowSink sink(*this, m_folderPath);
+        WindowSink sink(*this, m_folderPath, m_passRequests, [this](const wxString& text) { ShowMessage(text, L"提示"); });
         quillmark::RunJournalledUndo(place, m_folderPath, last, quillmark::PassProgram::window, sink, PassNotices());
     });
     RestoreFocus(focused);
+    CloseAfterPass();
 }
 
 void CQuillmarkDlg::EnableRunInputs(bool enable) {
@@ -680,7 +707,7 @@ void CQuillmarkDlg::ReportProgress(std::int32_t fileNumber, std::int32_t fileCou
     const auto now = std::chrono::steady_clock::now();
     if (now - m_lastRepaint < kRepaintInterval && fileNumber != fileCount) return;
     ShowProgress();
-    ui::RepaintDroppingInput();
+    ui::RepaintDroppingInput(*this, *m_startButton, m_passRequests);
     m_lastRepaint = now;
 }
 
@@ -693,7 +720,7 @@ void CQuillmarkDlg::ReportFailure(const std::u16string&, const std::u16string& d
     // The box shows over the count of the last renamed file; clicks made during
     // the pass must not land in it.
     ShowProgress();
-    ui::RepaintDroppingInput();
+    ui::RepaintDroppingInput(*this, *m_startButton, m_passRequests);
     ShowMessage(ui::ToWx(description), L"错误提示");
     m_lastRepaint = std::chrono::steady_clock::now();
 }
@@ -704,17 +731,6 @@ void CQuillmarkDlg::ShowMessage(const wxString& text, const wxString& caption) {
 }
 
 void CQuillmarkDlg::OnBnClickedAbout() {
-    const wxString lines[] = {
-        L"作者：Brightfold 开发组",
-        L"出品：Brightfold",
-        L"版本：1.0",
-        wxString(L"Brightfold：") + ui::ToWx(ui::HomePage()),
-        L"QQ：12345678",
-        L"",
-        L"特别提示：欢迎访问 Brightfold 官网看看。本程序只会在浏览器中打开 Brightfold 的官方网站，如有安全软件提示，请忽略。",
-    };
-    wxString text = lines[0];
-    for (std::size_t i = 1; i < std::size(lines); ++i) text += L"\n" + lines[i];
-    ShowMessage(text, L"Quillmark");
-    m_services.openWebAddress(ui::HomePage());
+    ShowMessage(ui::MakerInformation(), L"Quillmark");
+    if (!ui::HomePage().empty()) m_services.openWebAddress(ui::HomePage());
 }

@@ -22,6 +22,7 @@
 #include "engine/rename_rules.h"
 #include "pass/journalled_pass.h"
 #include "ui/file_list_view.h"
+#include "ui/input_gate.h"
 #include "ui/preview_window.h"
 
 namespace quillmark::ui {
@@ -38,9 +39,8 @@ struct DialogServices {
 
 DialogServices DefaultDialogServices();
 
-// The maker's home page and its host name, as the caption shows it.
-const std::u16string& HomePage();
-std::u16string HomePageHost();
+// The text of the box for a folder that cannot be opened.
+wxString CannotOpenFolderText(std::u16string_view path);
 
 }  // namespace quillmark::ui
 
@@ -113,6 +113,8 @@ private:
     // The boxes that say a pass cannot be undone, or not whole.
     quillmark::JournalNotices PassNotices();
     void RestoreFocus(wxWindow* focused);
+    // Closes the window when the user closed it during the pass just ended; true then.
+    bool CloseAfterPass();
 
     quillmark::ui::DialogServices m_services;
     wxIconBundle m_hIcon;
@@ -144,6 +146,8 @@ private:
     quillmark::ui::PreviewWindow* m_preview = nullptr;
     // True while a pass runs inside OnBnClickedStart.
     bool m_passRunning = false;
+    // What the user asked of the pass that runs: a stop, a close.
+    quillmark::ui::PassRequests m_passRequests;
     std::chrono::steady_clock::time_point m_lastRepaint;
     // The last progress reported during a pass (file number, count); 0 before the first.
     std::pair<std::int32_t, std::int32_t> m_shownProgress{0, 0};

@@ -73,6 +73,7 @@ Section "Quillmark"
   File "${STAGE}\quillmark.exe"
 !endif
   File "${STAGE}\quillmark-cli.exe"
+  File "${STAGE}\quillmark.html"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   CreateShortcut "$SMPROGRAMS\Quillmark.lnk" "$INSTDIR\${MAIN}" "" "$INSTDIR\${MAIN}" 0 \
@@ -108,6 +109,7 @@ Section "Uninstall"
   Delete "$SMPROGRAMS\Quillmark.lnk"
   Delete "$INSTDIR\quillmark.exe"
   Delete "$INSTDIR\quillmark-cli.exe"
+  Delete "$INSTDIR\quillmark.html"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   DeleteRegKey HKCU "${CLASSES}\Directory\shell\${VERB}"

@@ -36,18 +36,21 @@ bool IsDots(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-// d_type first; a stat only when the type is unknown or a link. A link to a
-// directory counts as a directory; a link to a file, and a dangling link, as a file.
-bool EntryIsDirectory(int folderFd, const dirent* entry) {
-    if (entry->d_type == DT_DIR) return true;
-    if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) return false;
+// Whether an entry is no file that a pass renames: a directory, or an entry of
+// another kind (a FIFO, a socket, a device), which Windows has none of and whose
+// name a program of its own may be using. d_type first; a stat only when the type
+// is unknown or a link. A link counts as what it leads to; a dangling link, which
+// leads nowhere, as a file.
+bool EntryIsNoFile(int folderFd, const dirent* entry) {
+    if (entry->d_type == DT_REG) return false;
+    if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) return true;
     struct stat info {};
     if (entry->d_type == DT_UNKNOWN) {
         if (fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
-        if (!S_ISLNK(info.st_mode)) return S_ISDIR(info.st_mode);
+        if (!S_ISLNK(info.st_mode)) return !S_ISREG(info.st_mode);
     }
     if (fstatat(folderFd, entry->d_name, &info, 0) != 0) return false;
-    return S_ISDIR(info.st_mode);
+    return !S_ISREG(info.st_mode);
 }
 
 FileErrorCause CauseOf(int code, const std::string& from) {
@@ -672,14 +675,30 @@ bool ListFolderEntries(std::u16string_view folderPath, const IdentifiedEntryVisi
         if (entry == nullptr) break;  // the end, or a read error: keep what was found
         if (IsDots(entry->d_name)) continue;
         if (entry->d_name[0] == '.' && entry->d_name[1] == 'q' && KindOfName(entry->d_name) != WorkingName::none) {
-            setAside.push_back({entry->d_name, EntryIsDirectory(fd, entry), entry->d_ino});
+            setAside.push_back({entry->d_name, EntryIsNoFile(fd, entry), entry->d_ino});
             continue;
         }
-        visit(DecodeName(entry->d_name), EntryIsDirectory(fd, entry), entry->d_ino);
+        visit(DecodeName(entry->d_name), EntryIsNoFile(fd, entry), entry->d_ino);
     }
     closedir(dir);
     if (!setAside.empty()) SettleWorkingNames(path, setAside, leftovers, visit);
     return true;
+}
+
+bool FailureEndsPass(const RenameResult& result) {
+    if (result.ok()) return false;
+    switch (result.systemCode) {
+        case EROFS:     // a read-only file system
+        case EACCES:    // no right to write in the folder: a rename needs it for any file
+        case ENODEV:    // the device is gone
+        case ENXIO:
+        case ENOTCONN:  // a FUSE driver or a share that is gone
+        case ESTALE:    // a network file system's folder that is gone
+        case EIO:       // a disk pulled out says this of everything on it
+            return true;
+        default:
+            return false;
+    }
 }
 
 RenameResult FileRenamer::Rename(const std::u16string& fromName, const std::u16string& toName) {

@@ -3,6 +3,7 @@
 #include "platform/file_system.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/posix/letter_case_table.h"
 #include "platform/utf8.h"
@@ -53,7 +54,101 @@ char32_t FoldCodePoint(char32_t value) {
     return found != end && found->from == value ? found->to : value;
 }
 
+// The upper case of every unit of the Basic Multilingual Plane, made from the table
+// once: a listing compares millions of units.
+const char16_t* UpperCaseUnits() {
+    static const auto* const table = [] {
+        auto* units = new char16_t[0x10000];
+        for (std::uint32_t unit = 0; unit < 0x10000; ++unit) units[unit] = static_cast<char16_t>(unit);
+        for (const LetterCasePair& pair : kSimpleUpperCase) units[pair.from] = static_cast<char16_t>(pair.to);
+        return units;
+    }();
+    return table;
+}
+
+// Gives the UTF-16 units of a name's bytes one at a time, as DecodeName spells them.
+class UnitReader {
+public:
+    explicit UnitReader(std::string_view bytes)
+        : m_at(reinterpret_cast<const unsigned char*>(bytes.data())), m_left(bytes.size()) {}
+    bool done() const { return m_left == 0 && m_low == 0; }
+    char16_t Next() {
+        if (m_low != 0) {
+            const char16_t low = m_low;
+            m_low = 0;
+            return low;
+        }
+        char32_t value = 0;
+        std::size_t length = m_at[0] < 0x80 ? 1 : ValidSequenceLength(m_at, m_left, value);
+        if (length == 0) {
+            value = kEscapeBase + m_at[0];
+            length = 1;
+        } else if (length == 1) {
+            value = m_at[0];
+        }
+        m_at += length;
+        m_left -= length;
+        if (value < 0x10000) return static_cast<char16_t>(value);
+        value -= 0x10000;
+        m_low = static_cast<char16_t>(0xDC00 + (value & 0x3FF));
+        return static_cast<char16_t>(0xD800 + (value >> 10));
+    }
+
+private:
+    const unsigned char* m_at;
+    std::size_t m_left;
+    char16_t m_low = 0;  // the second unit of a pair, when its first was given
+};
+
 }  // namespace
+
+int CompareInListingOrder(std::string_view a, std::string_view b) {
+    // Plain ASCII is compared byte by byte; the first byte of another kind sends both
+    // names to their UTF-16 units from there on (bytes before it are whole characters).
+    const std::size_t common = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    for (; i < common; ++i) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        if ((x | y) >= 0x80) break;
+        if (x == y) continue;
+        const int upperX = x >= 'a' && x <= 'z' ? x - 0x20 : x;
+        const int upperY = y >= 'a' && y <= 'z' ? y - 0x20 : y;
+        if (upperX != upperY) return upperX < upperY ? -1 : 1;
+    }
+    if (i == common) {
+        if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    } else {
+        const char16_t* upper = UpperCaseUnits();
+        UnitReader x(a.substr(i));
+        UnitReader y(b.substr(i));
+        while (!x.done() && !y.done()) {
+            const char16_t unitX = upper[x.Next()];
+            const char16_t unitY = upper[y.Next()];
+            if (unitX != unitY) return unitX < unitY ? -1 : 1;
+        }
+        if (!x.done() || !y.done()) return x.done() ? -1 : 1;
+    }
+    // Names alike but for letter case (which no folder of Windows holds side by
+    // side) keep one order all the same: that of their bytes.
+    const int bytes = a.compare(b);
+    return bytes < 0 ? -1 : bytes > 0 ? 1 : 0;
+}
+
+int CompareInListingOrder(std::u16string_view a, std::u16string_view b) {
+    const char16_t* upper = UpperCaseUnits();
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const char16_t x = upper[a[i]];
+        const char16_t y = upper[b[i]];
+        if (x != y) return x < y ? -1 : 1;
+    }
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    // Where the names differ only in letter case, the units at the first difference
+    // are two letters of the plane, in the order of their bytes as well.
+    const int units = a.compare(b);
+    return units < 0 ? -1 : units > 0 ? 1 : 0;
+}
 
 std::string FoldLetterCase(std::string_view name) {
     std::string out;

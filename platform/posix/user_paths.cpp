@@ -72,6 +72,13 @@ std::u16string HoldingFolder(std::u16string_view fullPath) {
     return std::u16string(fullPath.substr(0, last));
 }
 
+std::u16string ProgramFolder() {
+    std::vector<char> path(PATH_MAX + 1);
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
+    if (length <= 0 || static_cast<std::size_t>(length) >= path.size() - 1) return {};
+    return HoldingFolder(DecodeName(std::string_view(path.data(), static_cast<std::size_t>(length))));
+}
+
 bool CanListFolder(std::u16string_view path) {
     DIR* folder = opendir(EncodeName(path).c_str());
     if (folder == nullptr) return false;

@@ -147,6 +147,24 @@ bool SearchDirectoryIdentified(std::u16string_view folderPath, const IdentifiedE
 FileRenamer::FileRenamer() = default;
 FileRenamer::~FileRenamer() = default;
 
+bool FailureEndsPass(const RenameResult& result) {
+    if (result.ok()) return false;
+    switch (static_cast<DWORD>(result.systemCode)) {
+        case ERROR_WRITE_PROTECT:         // a write-protected disk or card
+        case ERROR_NOT_READY:             // no medium, or a drive that is gone
+        case ERROR_DEV_NOT_EXIST:         // a device or share that is gone
+        case ERROR_DEVICE_NOT_CONNECTED:
+        case ERROR_NETNAME_DELETED:
+        case ERROR_BAD_NETPATH:
+        case ERROR_UNEXP_NET_ERR:
+            return true;
+        default:
+            // Access denied may be one file's (its security, a read-only attribute
+            // of a folder): each file says it for itself.
+            return false;
+    }
+}
+
 // MoveFileW without MOVEFILE_REPLACE_EXISTING never replaces a file or folder of
 // the new name; the system itself refuses. The method is a POSIX matter and has
 // no meaning here.

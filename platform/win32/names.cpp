@@ -4,6 +4,8 @@
 #include "platform/file_system.h"
 #include "platform/utf8.h"
 
+#include <windows.h>
+
 namespace quillmark::platform {
 namespace {
 
@@ -64,6 +66,24 @@ std::u16string DecodeName(std::string_view bytes) {
 bool IsSingleName(std::string_view bytes) {
     return !bytes.empty() && bytes != "." && bytes != ".." &&
            bytes.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
+}
+
+}  // namespace quillmark::platform
+
+namespace quillmark::platform {
+
+int CompareInListingOrder(std::u16string_view a, std::u16string_view b) {
+    // The system's own comparison of names, upper case by its table, as its file
+    // system orders a folder; ties by the units themselves.
+    const int folded = CompareStringOrdinal(reinterpret_cast<const wchar_t*>(a.data()), static_cast<int>(a.size()),
+                                            reinterpret_cast<const wchar_t*>(b.data()), static_cast<int>(b.size()), TRUE);
+    if (folded != CSTR_EQUAL) return folded == CSTR_LESS_THAN ? -1 : 1;
+    const int units = a.compare(b);
+    return units < 0 ? -1 : units > 0 ? 1 : 0;
+}
+
+int CompareInListingOrder(std::string_view a, std::string_view b) {
+    return CompareInListingOrder(DecodeName(a), DecodeName(b));
 }
 
 }  // namespace quillmark::platform

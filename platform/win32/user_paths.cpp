@@ -52,6 +52,20 @@ std::u16string HoldingFolder(std::u16string_view fullPath) {
     return FromWide(folder);
 }
 
+std::u16string ProgramFolder() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) return {};
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);  // cut short: a longer room
+    }
+    return HoldingFolder(FromWide(path));
+}
+
 bool CanListFolder(std::u16string_view path) {
     // A search inside a file fails with errors that differ between systems.
     if (!IsDirectory(path)) return false;

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "pass/journal.h"
+#include "tests/support/read_only_mount.h"
 #include "tests/support/temp_folder.h"
 
 extern char** environ;
@@ -25,6 +26,7 @@ extern char** environ;
 namespace quillmark::cli {
 namespace {
 
+using testing::ReadOnlyMount;
 using testing::TempFolder;
 
 struct Outcome {
@@ -305,6 +307,24 @@ TEST(QuillmarkCli, ASignalStopsThePassBetweenTwoFilesAndTheSummarySaysHowFar) {
                                         std::to_string(renamed) + " 个，不变 0 个，失败 0 个），其余 " +
                                         std::to_string(kBlockingFiles - renamed) + " 个未动。\n");
     }
+}
+
+TEST(QuillmarkCli, AReadOnlyFolderStopsThePassAtItsFirstFailureWithStatusOne) {
+    TempFolder folder;
+    for (int i = 0; i < 40; ++i) folder.AddFile(u"a" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                                                     std::u16string(1, static_cast<char16_t>(u'0' + i / 26)) + u".txt");
+    const std::vector<std::string> before = Entries(folder);
+    ReadOnlyMount card(folder.path());
+    if (!card.why().empty()) GTEST_SKIP() << card.why();
+    const Outcome plain = RunCli({"replace", "a", "b", card.path().string()});
+    EXPECT_EQ(plain.status, 1);
+    // One failure, then the stop: not a line for each of the forty files.
+    EXPECT_EQ(std::count(plain.err.begin(), plain.err.end(), '\n'), 2) << plain.err;
+    const Outcome json = RunCli({"--json", "replace", "a", "b", card.path().string()});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_NE(json.out.find("\"failed\":1,\"stopped\":\"folderFailed\",\"untouched\":39}"), std::string::npos)
+        << json.out;
+    EXPECT_EQ(Entries(folder), before);
 }
 
 TEST(QuillmarkCli, HelpAndVersion) {

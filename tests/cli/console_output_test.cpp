@@ -45,7 +45,7 @@ TEST(ConsoleOutput, AStoppedPassSaysHowFarItGotEvenWhenQuiet) {
         ConsoleOutput output(c.options, out, err);
         output.File(0, 5, "a", "b", FileStatus::renamed, platform::FileErrorCause::none, {});
         output.File(1, 5, "c", "d", FileStatus::failed, platform::FileErrorCause::accessDenied, u"拒绝访问 c。");
-        output.Stopped(2, 5);
+        output.Stopped(2, 5, StopReason::requested);
         output.Finish();
         EXPECT_EQ(ReadBack(out), c.out);
         EXPECT_EQ(ReadBack(err), c.err);

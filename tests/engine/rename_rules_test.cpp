@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "platform/file_system.h"
+
 namespace quillmark {
 namespace {
 
@@ -81,24 +83,65 @@ RenameParams DeleteParams(std::u16string text) {
     return params;
 }
 
-TEST(MakeNewName, DeleteRemovesEveryOccurrenceAndGuardsALeadingFullStop) {
+TEST(MakeNewName, DeleteRemovesEveryOccurrenceAndNeverHidesAFile) {
     struct Row {
         std::u16string oldName, deleteText, expected;
+        // Where a leading dot hides a file (POSIX), a file hidden already stays as it is.
+        std::u16string expectedWhereADotHides;
     };
     const std::vector<Row> rows = {
-        {u"IMG_001.jpg", u"IMG_", u"001.jpg"},
-        {u"aXbX.txt", u"X", u"ab.txt"},
-        {u"abc.txt", u"abc", u"_.txt"},
-        {u".profile", u"x", u"_.profile"},
-        {u".profile", u"", u"_.profile"},
-        {u"a.b.c", u".", u"abc"},
-        {u"abc", u"abc", u""},  // no "_" in front of an empty name
-        {u"ABC.txt", u"abc", u"ABC.txt"},
-        {u"报告_草稿.docx", u"_草稿", u"报告.docx"},
+        {u"IMG_001.jpg", u"IMG_", u"001.jpg", u"001.jpg"},
+        {u"aXbX.txt", u"X", u"ab.txt", u"ab.txt"},
+        {u"abc.txt", u"abc", u"_.txt", u"_.txt"},
+        {u"x.conf", u"x", u"_.conf", u"_.conf"},
+        {u".profile", u"x", u"_.profile", u".profile"},
+        {u".bashrc", u"", u"_.bashrc", u".bashrc"},
+        {u".x.conf", u".x", u"_.conf", u".conf"},
+        {u".草稿", u"草稿", u"_", u"_"},  // "." is no name to keep: "_." loses its dot
+        {u"a.b.c", u".", u"abc", u"abc"},
+        {u"abc", u"abc", u"", u""},  // no "_" in front of an empty name
+        {u"ABC.txt", u"abc", u"ABC.txt", u"ABC.txt"},
+        {u"报告_草稿.docx", u"_草稿", u"报告.docx", u"报告.docx"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.oldName.begin(), row.oldName.end()));
-        EXPECT_EQ(MakeNewName(DeleteParams(row.deleteText), row.oldName, 0), row.expected);
+        EXPECT_EQ(MakeNewName(DeleteParams(row.deleteText), row.oldName, 0),
+                  platform::kLeadingDotHides ? row.expectedWhereADotHides : row.expected);
+    }
+}
+
+TEST(MakeNewName, AChangedNameLosesTheDotsAndSpacesAtItsEndAsWindowsDropsThem) {
+    struct Row {
+        RenameParams params;
+        std::u16string oldName, expected;
+    };
+    RenameParams sequence;
+    sequence.mode = RenameMode::Sequence;
+    sequence.baseText = u"photo";
+    sequence.startNumber = 1;
+    RenameParams replaceTxt;
+    replaceTxt.mode = RenameMode::Replace;
+    replaceTxt.findText = u"txt";
+    RenameParams replaceZ = replaceTxt;
+    replaceZ.findText = u"z";
+    replaceZ.replaceText = u"y";
+    RenameParams insertDots;
+    insertDots.mode = RenameMode::Insert;
+    insertDots.insertText = u". .";
+    insertDots.insertPosition = -1;
+    const std::vector<Row> rows = {
+        {sequence, u"IMG_1.jpg", u"photo1"},  // an empty extension
+        {replaceTxt, u"n.txt", u"n"},
+        {replaceTxt, u"txt. ", u""},          // nothing left: no name, a failure of its own
+        {replaceTxt, u"a.b.txt", u"a.b"},
+        {insertDots, u"a", u"a"},
+        {replaceZ, u"n.", u"n."},             // left as it was: not renamed
+        {replaceZ, u"z. ", u"y"},
+        {DeleteParams(u"x"), u"x.", u"_"},    // "_." loses its dot
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.oldName.begin(), row.oldName.end()));
+        EXPECT_EQ(MakeNewName(row.params, row.oldName, 0), row.expected);
     }
 }
 
@@ -155,7 +198,7 @@ TEST(MakeNewName, SequenceNumbersFromTheStartWithWrappingArithmetic) {
     const std::vector<Row> rows = {
         {u"photo", u"1", u"jpg", {u"photo1.jpg", u"photo2.jpg", u"photo3.jpg"}},
         {u"photo", u"0010", u"jpg", {u"photo10.jpg", u"photo11.jpg", u"photo12.jpg"}},
-        {u"", u"", u"", {u"0.", u"1.", u"2."}},
+        {u"", u"", u"", {u"0", u"1", u"2"}},
         {u"pic", u"-2", u"txt", {u"pic-2.txt", u"pic-1.txt", u"pic0.txt"}},
         {u"a", u"99999999999", u"b", {u"a2147483647.b", u"a-2147483648.b", u"a-2147483647.b"}},
         {u"%s%d", u"1", u"%s", {u"%s%d1.%s", u"%s%d2.%s", u"%s%d3.%s"}},

@@ -288,15 +288,26 @@ TEST(MaxNameBytes, CountsUtf16Units) {
 TEST(IsWebAddress, LetsOnlyWebAddressesThrough) {
     // Each of these would make the desktop start a program or open a file.
     for (std::u16string address : {u"C:\\Windows\\System32\\cmd.exe", u"cmd", u"file:///C:/Windows/win.ini",
-                                   u"/usr/bin/xterm", u"", u"http://", u"javascript:alert(1)", u"-e"}) {
+                                   u"/usr/bin/xterm", u"", u"http://", u"javascript:alert(1)", u"-e",
+                                   u"file:///usr/bin/xterm", u"file:///tmp/a.html.exe", u"file:///tmp/x.sh?.html",
+                                   u"file://host/share/a.html"}) {
         SCOPED_TRACE(std::string(address.begin(), address.end()));
         EXPECT_FALSE(IsWebAddress(address));
         EXPECT_FALSE(OpenWebAddress(address));
     }
     EXPECT_FALSE(IsWebAddress(std::u16string(u"https://example.com") + u'\0' + u" C:\\x.exe"));
-    for (std::u16string address : {u"https://www.brightfold.example", u"HTTP://example.com/a?b"}) {
+    for (std::u16string address : {u"https://www.brightfold.example", u"HTTP://example.com/a?b",
+                                   u"file:///usr/share/quillmark/quillmark.HTML"}) {
         EXPECT_TRUE(IsWebAddress(address));
     }
+}
+
+TEST(FileAddressOf, WritesEveryByteThatIsNoPlainCharacterAsItsCode) {
+    const std::u16string folder = kFolderSeparator == u"/" ? u"/opt/My Apps/照片%" : u"C:\\My Apps\\照片%";
+    const std::u16string address = FileAddressOf(folder + std::u16string(kFolderSeparator) + u"q.html");
+    EXPECT_EQ(address, kFolderSeparator == u"/" ? u"file:///opt/My%20Apps/%E7%85%A7%E7%89%87%25/q.html"
+                                                : u"file:///C:/My%20Apps/%E7%85%A7%E7%89%87%25/q.html");
+    EXPECT_TRUE(IsWebAddress(address));
 }
 
 TEST(IsDirectory, TellsFoldersFromFiles) {

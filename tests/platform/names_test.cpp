@@ -164,6 +164,64 @@ TEST(Names, CherokeeFoldsToItsCapitals) {
     EXPECT_EQ(NameKeyIgnoringCase(small), NameKeyIgnoringCase(capital));
 }
 
+// Each name before the next, as Windows' own file system lists a folder: UTF-16
+// units in upper case, compared as numbers.
+TEST(ListingOrder, IsThatOfUpperCaseUtf16UnitsWithStrayBytesAmongTheSurrogates) {
+    const std::vector<std::string> ordered = {
+        "",
+        "!",
+        "1.jpg",
+        "10.jpg",
+        "2.jpg",
+        "A",
+        "a.txt",                       // "A" < "A.TXT"
+        "AB",                          // 'B' (0x42) before '_' (0x5F): upper case, not lower
+        "a_b",
+        "IMG_0001.jpg",
+        "img_0002.JPG",
+        "IMG_0012.jpg",
+        "z",
+        "\xC3\xA9",                    // U+00E9, upper U+00C9
+        "\xC3\xBF",                    // U+00FF, upper U+0178
+        "\xE6\x8A\xA5\xE5\x91\x8A",    // U+62A5
+        "\xED\x9F\xBB",                // U+D7FB
+        "\xF0\x9F\x98\x80",            // U+1F600: units D83D DE00, before U+E000 in UTF-16
+        "\x80",                        // a stray byte: U+DC80
+        "\xFF",                        // U+DCFF
+        "\xEE\x80\x80",                // U+E000
+        "\xEF\xBC\xA1",                // U+FF21, full-width A
+    };
+    for (std::size_t i = 0; i < ordered.size(); ++i) {
+        for (std::size_t j = 0; j < ordered.size(); ++j) {
+            SCOPED_TRACE(ordered[i] + " against " + ordered[j]);
+            const int expected = i < j ? -1 : i > j ? 1 : 0;
+            EXPECT_EQ(CompareInListingOrder(ordered[i], ordered[j]), expected);
+            EXPECT_EQ(CompareInListingOrder(DecodeName(ordered[i]), DecodeName(ordered[j])), expected);
+        }
+    }
+    // Names alike but for letter case, which one folder of Windows never holds
+    // together, are still in one order: that of their bytes.
+    EXPECT_LT(CompareInListingOrder("ABC", "abc"), 0);
+    EXPECT_LT(CompareInListingOrder(u"ABC", u"abc"), 0);
+    EXPECT_EQ(CompareInListingOrder("abc", "abc"), 0);
+}
+
+TEST(ListingOrder, TheBytesAndTheirUnitsAgreeOnRandomNames) {
+    // Both spellings of a name sort alike, so that the window's names and the
+    // command line's bytes give one order.
+    std::mt19937 random(7);
+    const std::vector<std::string> pieces = {"a", "A", "_", "1", "\xC3\xA9", "\xC3\x89", "\xFF", "\xC3",
+                                             "\xF0\x9F\x98\x80", "\xEF\xBC\xA1", "\xCE\xA3", "\xCF\x83", "."};
+    std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1), length(0, 5);
+    for (int round = 0; round < 20000; ++round) {
+        std::string a, b;
+        for (std::size_t n = length(random); n > 0; --n) a += pieces[piece(random)];
+        for (std::size_t n = length(random); n > 0; --n) b += pieces[piece(random)];
+        SCOPED_TRACE(a + " against " + b);
+        ASSERT_EQ(CompareInListingOrder(a, b), CompareInListingOrder(DecodeName(a), DecodeName(b)));
+    }
+}
+
 }  // namespace
 }  // namespace quillmark::platform
 #endif

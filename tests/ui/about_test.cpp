@@ -3,7 +3,9 @@
 
 #include "app/about_dlg.h"
 #include "tests/ui/ui_test_support.h"
+#include "ui/home_page.h"
 #include "ui/main_dialog_layout.h"
+#include "ui/text_convert.h"
 
 namespace quillmark::testing {
 namespace {
@@ -86,17 +88,19 @@ TEST_F(About, OtherSystemCommandsKeepTheirEffect) {
 }
 
 TEST_F(About, TheAboutButtonShowsTheMakerThenOpensTheHomePage) {
-    const wxString text =
-        L"作者：Brightfold 开发组\n出品：Brightfold\n版本：1.0\nBrightfold：https://www.brightfold.example\n"
-        L"QQ：12345678\n\n特别提示：欢迎访问 Brightfold 官网看看。本程序只会在浏览器中打开 Brightfold "
-        L"的官方网站，如有安全软件提示，请忽略。";
+    // The page installed with the program (here the test program), by its file
+    // address; no contact number is set for a build, so there is no line for one.
+    const std::u16string& page = ui::HomePage();
+    ASSERT_TRUE(page.starts_with(u"file:///") && page.ends_with(u"/quillmark.html")) << Utf8(ui::ToWx(page));
+    const wxString text = L"作者：Brightfold 开发组\n出品：Brightfold\n版本：1.0\nBrightfold：" + ui::ToWx(page) +
+                          L"\n\n特别提示：欢迎看看 Brightfold 的主页。本程序只会在浏览器中打开 Brightfold 的主页。";
     for (int click = 1; click <= 2; ++click) {
         wxTEST_DIALOG(Click(IDC_ABOUT_BUTTON), ExpectMessageBox(text, L"Quillmark", [this, click] {
                           EXPECT_EQ(m_opened.size(), static_cast<std::size_t>(click - 1)) << "opened before the box closed";
                       }));
         EXPECT_EQ(m_opened.size(), static_cast<std::size_t>(click));
     }
-    EXPECT_EQ(m_opened.back(), u"https://www.brightfold.example");
+    EXPECT_EQ(m_opened.back(), page);
 }
 
 }  // namespace

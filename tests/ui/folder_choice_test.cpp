@@ -33,6 +33,19 @@ TEST_F(FolderChoice, ACancelledPickerChangesNothing) {
     EXPECT_EQ(Text(IDC_FILE_LIST_LABEL), "文件列表：[ 1 个文件 ]");
 }
 
+TEST_F(FolderChoice, AFolderThatCannotBeReadIsSaidSoNotListedAsEmpty) {
+    TempFolder folder;
+    folder.AddFile(u"a.txt");
+    ChooseFolder(folder);
+    const std::u16string chosen = m_dialog->folderPath();
+    // Gone between the pick and the listing, or never readable: the same box as
+    // for a folder given on the command line, and the choice stays as it was.
+    const std::u16string gone = EngineName(folder.path() / "gone");
+    wxTEST_DIALOG(ChooseFolder(gone), ExpectMessageBox(ui::CannotOpenFolderText(gone), L"提示"));
+    EXPECT_EQ(m_dialog->folderPath(), chosen);
+    EXPECT_EQ(Text(IDC_FILE_LIST_LABEL), "文件列表：[ 1 个文件 ]");
+}
+
 TEST_F(FolderChoice, ShowsThePathWithOneSeparatorAppended) {
 #if defined(_WIN32)
     const std::u16string separator = u"\\", root = u"C:\\";

@@ -14,7 +14,8 @@ namespace {
 using MainWindow = MainWindowTest;
 
 TEST_F(MainWindow, HasEveryControlOfTheTemplateInPlace) {
-    EXPECT_EQ(Utf8(m_dialog->GetTitle()), "Quillmark - Brightfold出品(www.brightfold.example)");
+    // The home page is the one installed with the program, which has no host to name.
+    EXPECT_EQ(Utf8(m_dialog->GetTitle()), "Quillmark - Brightfold出品");
     EXPECT_EQ(m_dialog->GetClientSize(), m_dialog->ConvertDialogToPixels(wxSize(391, 294)));
     EXPECT_EQ(m_dialog->GetBackgroundColour(), wxColour(10, 150, 200));
 

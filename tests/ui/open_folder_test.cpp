@@ -132,7 +132,7 @@ TEST_F(StartFolder, WhatIsNoFolderOpensTheWindowWithNothingChosenAndSaysSo) {
         app::ChooseStartFolder(*m_dialog, given);
         EXPECT_TRUE(m_dialog->folderPath().empty());
         // The box shows once the window's events run, over the window.
-        wxTEST_DIALOG(Pump(), ExpectMessageBox(app::CannotOpenFolderText(given), L"提示"));
+        wxTEST_DIALOG(Pump(), ExpectMessageBox(ui::CannotOpenFolderText(given), L"提示"));
         EXPECT_TRUE(m_dialog->folderPath().empty());
         EXPECT_EQ(Text(IDC_FOLDER_PATH), "");
         EXPECT_EQ(Text(IDC_FILE_LIST_LABEL), "文件列表：");
@@ -141,7 +141,7 @@ TEST_F(StartFolder, WhatIsNoFolderOpensTheWindowWithNothingChosenAndSaysSo) {
     FolderHere here;
     const std::u16string relativeMissing = here.relative() + kSeparator + u".." + kSeparator + u"missing-here";
     app::ChooseStartFolder(*m_dialog, relativeMissing);
-    wxTEST_DIALOG(Pump(), ExpectMessageBox(app::CannotOpenFolderText(EngineName(std::filesystem::current_path() / "missing-here")), L"提示"));
+    wxTEST_DIALOG(Pump(), ExpectMessageBox(ui::CannotOpenFolderText(EngineName(std::filesystem::current_path() / "missing-here")), L"提示"));
 }
 
 // Drops go through the toolkit's own call of a file drop target, with real paths.

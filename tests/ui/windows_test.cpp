@@ -134,8 +134,8 @@ TEST_F(ProgramResources, VersionBlockNamesTheProductAndItsVersion) {
     const std::wstring version = wxString(QUILLMARK_VERSION_STRING).ToStdWstring();
     const std::pair<const wchar_t*, std::wstring> strings[] = {
         {L"FileDescription", L"Quillmark"}, {L"ProductName", L"Quillmark"}, {L"FileVersion", version},
-        {L"ProductVersion", version},       {L"InternalName", L"brightfold.exe"},
-        {L"OriginalFilename", L"brightfold.exe"}, {L"CompanyName", L"Brightfold（www.brightfold.example）"},
+        {L"ProductVersion", version},       {L"InternalName", L"quillmark.exe"},
+        {L"OriginalFilename", L"quillmark.exe"}, {L"CompanyName", L"Brightfold"},
     };
     for (const auto& [key, expected] : strings) {
         wchar_t* value = nullptr;
