@@ -2,6 +2,7 @@
 // kill cut short.
 #include "platform/file_system.h"
 #include "platform/crc32.h"
+#include "platform/state_files.h"
 #include "platform/posix/system_calls.h"
 
 #include <dirent.h>
@@ -789,6 +790,32 @@ LetterCaseRule FolderLetterCase(std::u16string_view folderPath) {
         }
         default:
             return LetterCaseRule::unknown;  // NTFS, SMB, NFS: it depends on the options or the server
+    }
+}
+
+std::int64_t FileTimeStep(std::u16string_view folderPath) {
+    constexpr std::int64_t kTwoSeconds = 2'000'000'000;
+    const std::string path = EncodeName(folderPath);
+    struct statfs info {};
+    if (statfs(path.c_str(), &info) != 0) return kTwoSeconds;
+    switch (static_cast<unsigned long>(info.f_type)) {
+        case 0xEF53:      // ext2, ext3, ext4: the kernel's clock, cut (never rounded up) where an inode is small
+        case 0x01021994:  // tmpfs
+        case 0xF2F52010:  // f2fs
+        case 0x58465342:  // xfs
+        case 0x9123683E:  // btrfs
+            return 1;
+        case 0x2011BAB0:  // exFAT: hundredths of a second
+            return 10'000'000;
+        case 0x7366746E:  // NTFS (ntfs3): FILETIME's 100-nanosecond ticks
+        case 0x5346544E:
+            return 100;
+        default:
+            // FAT (vfat, msdos); FUSE drivers, which mostly do not say which they
+            // are (fusefat keeps two seconds and stamps a rename with its own time,
+            // exfat-fuse whole seconds, sshfs whole seconds of the server's clock,
+            // bindfs whatever it shows); NFS, SMB and file systems not known here.
+            return kTwoSeconds;
     }
 }
 
