@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -28,6 +29,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace quillmark::platform {
@@ -401,6 +403,24 @@ std::string RandomToken() {
     return digits;
 }
 
+// Removes a record of ours, closed just before, and makes sure that its name is gone.
+// A FUSE driver hears of a close only after close() has returned (the kernel sends
+// it on without waiting), and a share that still holds the file open meanwhile
+// refuses to remove it (smbnetfs over SMB: EBUSY): the record would stay, seen by
+// every user of the share. So a removal refused as busy is tried again, for up to
+// half a second, and one reported done is held done only once the name is gone.
+void RemoveRecord(const std::string& record) {
+    std::chrono::milliseconds pause(1);
+    for (int attempt = 1;; ++attempt) {
+        if (Calls().unlink(record.c_str()) != 0 && errno != ENOENT && errno != EBUSY) return;
+        struct stat info {};
+        if (lstat(record.c_str(), &info) != 0 && errno == ENOENT) return;
+        if (attempt == 10) return;
+        std::this_thread::sleep_for(pause);
+        pause *= 2;
+    }
+}
+
 // The folder's own lock (flock, which FUSE keeps in the kernel when the driver has
 // none): shared while a rename makes, locks and writes its record, exclusive while
 // a listing sorts out and mends the working names, so that it never meets a record
@@ -456,13 +476,13 @@ RenameResult RenameLetterCase(const std::string& from, const std::string& to, Me
         if (write(recordFd, content.data(), content.size()) != static_cast<ssize_t>(content.size())) {
             const int code = errno != 0 ? errno : ENOSPC;
             close(recordFd);  // before the unlink: FUSE keeps an open file that is unlinked under yet another name
-            unlink(record.c_str());
+            RemoveRecord(record);
             return Failure(code, from);
         }
     }
     const auto dropRecord = [&] {
         close(recordFd);
-        unlink(record.c_str());
+        RemoveRecord(record);
     };
 
     // The temporary name belongs to this record alone, so a plain rename can take it.
@@ -546,7 +566,7 @@ Settled SettleRecord(const std::string& folder, std::string_view recordName, Lef
         struct stat beside {};
         if (size == 0 && (held || lstat(temporary.c_str(), &beside) != 0)) {
             settled.ours = true;
-            if (!held && leftovers == Leftovers::mend) unlink(record.c_str());
+            if (!held && leftovers == Leftovers::mend) RemoveRecord(record);
         }
         return settled;
     }
@@ -563,7 +583,7 @@ Settled SettleRecord(const std::string& folder, std::string_view recordName, Lef
     if (!fileThere) {
         // The file never left its name, or reached its new one: nothing to mend.
         close(fd);
-        if (leftovers == Leftovers::mend && lstat(temporary.c_str(), &info) != 0) unlink(record.c_str());
+        if (leftovers == Leftovers::mend && lstat(temporary.c_str(), &info) != 0) RemoveRecord(record);
         return settled;
     }
     settled.fileId = info.st_ino;
@@ -621,7 +641,7 @@ Settled SettleRecord(const std::string& folder, std::string_view recordName, Lef
     if (settled.fileName.empty()) {
         settled.fileName = std::string(kWorkPrefix) + std::string(token) + std::string(kTemporarySuffix);
     } else {
-        unlink(record.c_str());
+        RemoveRecord(record);
     }
     return settled;
 }

@@ -32,6 +32,7 @@ using quillmark::testing::TempFolder;
 struct Refusals {
     bool flag = false;      // renameat2 with RENAME_NOREPLACE gives EINVAL (FUSE, NFS)
     int mknodError = 0;     // what mknod fails with, 0 for nothing
+    int busyRecords = 0;    // removals of a letter-case record refused as busy before one is made
     std::atomic<int> flagCalls = 0;
 };
 Refusals g_refusals;
@@ -58,16 +59,29 @@ int FakeMknod(const char* path, mode_t mode, dev_t device) {
     return result;
 }
 
+// A share that still holds a file open (its close reaches the driver after close()
+// has returned) refuses to remove it.
+int FakeUnlink(const char* path) {
+    if (std::string_view(path).ends_with(".rec") && g_refusals.busyRecords > 0) {
+        --g_refusals.busyRecords;
+        errno = EBUSY;
+        return -1;
+    }
+    return posix::RealSystemCalls().unlink(path);
+}
+
 class RefusingFileSystem : public ::testing::Test {
 protected:
     void SetUp() override {
         g_refusals.flag = false;
         g_refusals.mknodError = 0;
+        g_refusals.busyRecords = 0;
         g_refusals.flagCalls = 0;
         g_refusals.flag = true;
         m_calls = posix::RealSystemCalls();
         m_calls.renameat2 = FakeRenameat2;
         m_calls.mknod = FakeMknod;
+        m_calls.unlink = FakeUnlink;
         posix::SetSystemCallsForTesting(&m_calls);
         for (const char16_t* name : {u"a1", u"a2", u"a3"}) m_folder.AddFile(name, "mine");
         m_folder.AddFile(u"b2", "taken");
@@ -256,6 +270,19 @@ TEST_F(RefusingFileSystem, ALetterCaseChangeOntoAnotherFileLeavesBothAsTheyWere)
         EXPECT_EQ(m_folder.Read(u"a1"), "mine");
         EXPECT_EQ(m_folder.Read(u"A1"), "other");
     }
+}
+
+// A letter-case change leaves nothing of its own behind on a share that refuses
+// to remove its record for a moment after the record was closed, as smbnetfs does
+// until the close reaches it. (Where the flag is refused, every letter-case change
+// goes through the record, whatever the folder.)
+TEST_F(RefusingFileSystem, ALetterCaseChangeRemovesItsRecordOnceTheShareLetsIt) {
+    FileRenamer renamer;
+    renamer.ForceMethodForTesting(FileRenamer::Method::reserveThenReplace);
+    g_refusals.busyRecords = 3;
+    EXPECT_TRUE(renamer.Rename(m_folder.FullPath(u"a1"), m_folder.FullPath(u"A1")).ok());
+    EXPECT_EQ(m_folder.Entries(), (std::vector<std::u16string>{u"A1", u"a2", u"a3", u"b2"}));
+    EXPECT_EQ(g_refusals.busyRecords, 0);
 }
 
 // The record of a letter-case change as the rename writes it: the form's name, the
