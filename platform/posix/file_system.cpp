@@ -594,13 +594,23 @@ Settled SettleRecord(const std::string& folder, std::string_view recordName, Lef
     // written before the file left its old name: the placeholder, made after it. An
     // empty file of someone else's is older, unless made in the instants after (and
     // then it is an empty file: a name lost, no content).
+    // An SMB share stamps a file with the time its last handle closed, so a record
+    // whose writer was killed carries the time of the kill, after the placeholder's.
+    // There the folder ignores letter case, though, and then nothing but the file
+    // itself can have stood under the new name before it left its old one: the old
+    // name leads to the very same empty file (the same time to the nanosecond; a FUSE
+    // driver may number each spelling of a name anew).
     const auto placeholderAtNewName = [&](Placeholder& found) {
         struct stat target {};
         if (lstat(newPath.c_str(), &target) != 0 || !S_ISREG(target.st_mode) || target.st_size != 0) return false;
         found = {true, target.st_dev, target.st_ino};
-        return target.st_mtim.tv_sec > recordInfo.st_mtim.tv_sec ||
-               (target.st_mtim.tv_sec == recordInfo.st_mtim.tv_sec &&
-                target.st_mtim.tv_nsec >= recordInfo.st_mtim.tv_nsec);
+        const auto notBefore = [](const timespec& a, const timespec& b) {
+            return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec >= b.tv_nsec);
+        };
+        if (notBefore(target.st_mtim, recordInfo.st_mtim)) return true;
+        struct stat old {};
+        return lstat(oldPath.c_str(), &old) == 0 && S_ISREG(old.st_mode) && old.st_size == 0 &&
+               old.st_mtim.tv_sec == target.st_mtim.tv_sec && old.st_mtim.tv_nsec == target.st_mtim.tv_nsec;
     };
     if (leftovers == Leftovers::foresee) {
         close(fd);
