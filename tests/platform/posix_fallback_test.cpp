@@ -420,6 +420,44 @@ TEST(Mending, TheNextListingForAPassPutsAFileLeftUnderATemporaryNameBack) {
 
 // A folder whose only file a kill left under the temporary name: every listing for a
 // pass mends it, though the pass has no other file to rename.
+// An SMB share dates a file by the close of its last handle, so the record of a
+// pass killed after reserving the new name is dated after the placeholder there.
+// In a folder that ignores letter case the old name leads to that same empty file
+// (a link stands for it here), and it is known for the placeholder all the same;
+// an empty file of its own under the old name is not.
+TEST(Mending, APlaceholderDatedBeforeItsRecordIsKnownByTheOldNameLeadingToIt) {
+    const std::u16string tmp = kTemporaryName;
+    const struct {
+        const char* label;
+        bool sameFile;
+        std::vector<std::u16string> expected;
+        std::u16string fileAt;
+    } cases[] = {
+        {"the old name leads to the placeholder", true, {u"ABC.txt", u"abc.txt", u"z"}, u"ABC.txt"},
+        {"an empty file of its own under the old name", false, {kRecordName, tmp, u"ABC.txt", u"abc.txt", u"z"}, tmp},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder folder;
+        folder.AddFile(u"z", "z");
+        folder.AddFile(tmp, "data");
+        folder.AddFile(kRecordName, RecordOf("abc.txt", "ABC.txt"));
+        folder.AddFile(u"ABC.txt", "");
+        const auto before = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1);
+        std::filesystem::last_write_time(folder.path() / "ABC.txt", before);
+        if (c.sameFile) {
+            std::filesystem::create_hard_link(folder.path() / "ABC.txt", folder.path() / "abc.txt");
+        } else {
+            folder.AddFile(u"abc.txt", "");
+            std::filesystem::last_write_time(folder.path() / "abc.txt", before - std::chrono::seconds(1));
+        }
+        FileNameList listed;
+        ListFolderFiles(folder.FolderPath(), listed);
+        EXPECT_EQ(folder.Entries(), c.expected);
+        EXPECT_EQ(folder.Read(c.fileAt), "data");
+    }
+}
+
 TEST(Mending, AFolderWhoseOnlyFileIsUnderATemporaryNameIsMendedByItsListing) {
     TempFolder folder;
     folder.AddFile(kTemporaryName, "data");
