@@ -1,6 +1,7 @@
 #include "pass/undo.h"
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_set>
 
 #include "pass/interruption.h"
@@ -121,7 +122,12 @@ bool PreviewUndo(const std::u16string& folderPath, const FolderSnapshot& snapsho
                  PassSink& sink) {
     const auto count = static_cast<std::int32_t>(plan.renames.size());
     PassPreview preview(folderPath, static_cast<std::size_t>(snapshot.files.size()) + snapshot.folders.size());
-    snapshot.files.ForEach([&preview](std::string_view name) { preview.AddExistingEntry(name); });
+    // The reservations that the undo removes before its renames free their names.
+    std::unordered_set<std::string_view> removed;
+    for (const UndoPlan::LeftReservation& reservation : plan.reservations) removed.insert(reservation.name);
+    snapshot.files.ForEach([&](std::string_view name) {
+        if (!removed.contains(name)) preview.AddExistingEntry(name);
+    });
     for (const std::string& name : snapshot.folders) preview.AddExistingEntry(name);
 
     std::u16string oldPath = folderPath;

@@ -327,11 +327,15 @@ TEST(Undo, EachRenameIsJudgedByWhatTheDiskHoldsNow) {
                                                  "kept -> was-kept"}));
 }
 
-// Takes every outcome of an undo and says nothing.
-class QuietSink : public PassSink {
+// Keeps the outcome of each file, as "old -> new: status".
+class OutcomeSink : public PassSink {
 public:
-    void File(std::int32_t, std::int32_t, std::string_view, std::string_view, FileStatus, platform::FileErrorCause,
-              const std::u16string&) override {}
+    void File(std::int32_t, std::int32_t, std::string_view oldName, std::string_view newName, FileStatus status,
+              platform::FileErrorCause, const std::u16string&) override {
+        outcomes.push_back(std::string(oldName) + " -> " + std::string(newName) +
+                           (status == FileStatus::renamed ? ": renamed" : ": not renamed"));
+    }
+    std::vector<std::string> outcomes;
 };
 
 // Where the no-replace flag is refused, a pass reserves each new name with an empty
@@ -373,8 +377,15 @@ TEST(Undo, AReservationThatAKillLeftIsRemovedWhereTheJournalProvesItThePasss) {
 
         UndoPlan plan = PlanUndo(path, journal);
         EXPECT_EQ(plan.reservations.size(), c.removed ? 1u : 0u);
-        QuietSink sink;
-        RunUndo(path, std::move(plan), sink, nullptr);
+        // The undo foreseen as it will go.
+        FolderSnapshot snapshot;
+        ASSERT_TRUE(TakeSnapshot(path, snapshot));
+        OutcomeSink foreseen;
+        PreviewUndo(path, snapshot, plan, foreseen);
+        OutcomeSink made;
+        RunUndo(path, std::move(plan), made, nullptr);
+        EXPECT_EQ(made.outcomes, std::vector<std::string>{c.removed ? "c -> b: renamed" : "c -> b: not renamed"});
+        EXPECT_EQ(foreseen.outcomes, made.outcomes);
         if (c.removed) {
             EXPECT_EQ(folder.Entries(), (std::vector<std::u16string>{u"a", u"b"}));
             EXPECT_EQ(folder.Read(u"b"), "B");
