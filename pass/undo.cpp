@@ -80,10 +80,11 @@ UndoPlan PlanUndo(const std::u16string& folderPath, const Journal& journal) {
             !vacated.contains(platform::NameKeyIgnoringCase(record->oldName))) {
             const platform::FileStamp old = platform::ReadFileStamp(oldPath);
             if (record->fileId != 0 ? old.found && old.id == record->fileId : asLeft(old, 0)) {
-                // Where no rename replaces nothing, the pass reserved the new name
-                // with an empty file of its own before renaming onto it: an empty
-                // file there, made since the pass began, is what a kill between
-                // the two left. (Unless another planned rename's file is there.)
+                // Where the file system refuses the rename that never replaces,
+                // the pass reserved the new name with an empty file of its own
+                // before renaming onto it: an empty file there, made since the
+                // pass began, is what a kill between the two left (unless another
+                // planned rename's file is there).
                 const platform::FileStamp given = platform::ReadFileStamp(givenPath);
                 if (madeSince(given) && !vacated.contains(platform::NameKeyIgnoringCase(record->newName))) {
                     plan.reservations.push_back({record->newName, given});
