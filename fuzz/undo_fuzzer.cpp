@@ -5,15 +5,16 @@
 // the reader refuses meets the real `undo`, which must change nothing.
 //
 // Invariants: planning and foreseeing change nothing in the folder; the plan takes
-// back only renames of the journal, in the reverse order; the preview reports each
-// planned rename once, in order; a refused journal changes neither the folder nor
-// the shelf.
+// back only renames of the journal, in the reverse order, and removes only empty
+// files under the journal's new names; the preview reports each planned rename
+// once, in order; a refused journal changes neither the folder nor the shelf.
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -51,11 +52,16 @@ void RemoveTree() {
     std::filesystem::remove_all(g_place->root, error);
 }
 
-void MakeFile(const std::string& path) {
+void MakeFile(const std::string& path, std::string_view content = "x") {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     FUZZ_CHECK(fd >= 0);
-    FUZZ_CHECK(::write(fd, "x", 1) == 1);
+    FUZZ_CHECK(::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size()));
     ::close(fd);
+}
+
+void DateFile(const std::string& path, std::int64_t seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    FUZZ_CHECK(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0);
 }
 
 // The folder's entries and their stamps, and those of the subfolder.
@@ -115,6 +121,12 @@ void CheckPlan(const Journal& journal, const UndoPlan& plan) {
         FUZZ_CHECK(record != journal.records.rend());
         ++record;
     }
+    // A reservation to remove is an empty file under a new name of the journal's.
+    for (const UndoPlan::LeftReservation& reservation : plan.reservations) {
+        FUZZ_CHECK(reservation.stamp.emptyPlainFile);
+        FUZZ_CHECK(std::any_of(journal.records.begin(), journal.records.end(),
+                               [&](const JournalRecord& r) { return r.newName == reservation.name; }));
+    }
 }
 
 // The journal as it would lie on the shelf for the folder: its header naming the
@@ -170,9 +182,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Plain names, names that differ in letter case alone (Cherokee too), a name that
     // is not UTF-8, and one in a subfolder.
     for (const char* name : {"a", "b", "c.txt", "B.TXT", "b.txt", "\xE1\x8F\x9C", "\xEA\xAE\xAC", "caf\xE9",
-                             "sub/x"}) {
+                             "sub/x", "2300", "y2000"}) {
         MakeFile(place.folder + "/" + name);
     }
+    // Times far from ours: one past what 64 bits of nanoseconds count, one long
+    // before any journal's start; and an empty file, as a pass's reservation of a
+    // name stands, made after such a start.
+    DateFile(place.folder + "/2300", 10'413'792'000);
+    DateFile(place.folder + "/y2000", 946'684'800);
+    MakeFile(place.folder + "/empty", "");
     place.folderPath = platform::DecodeName(place.folder + "/");
     const std::string state = place.root + "/state";
     FUZZ_CHECK(::mkdir(state.c_str(), 0700) == 0);

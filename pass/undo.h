@@ -7,6 +7,7 @@
 
 #include "pass/journal.h"
 #include "pass/pass.h"
+#include "platform/state_files.h"
 
 namespace quillmark {
 
@@ -18,6 +19,14 @@ struct UndoPlan {
     // changed. Renames the pass never made (they failed, or a kill came first) are
     // not in the plan.
     std::vector<PlannedRename> renames;
+    // The empty files that a pass killed between reserving a new name and renaming
+    // onto it left under that name (the file itself never left its old one), as
+    // found: removed before the renames, each only while it is still as found.
+    struct LeftReservation {
+        std::string name;
+        platform::FileStamp stamp;
+    };
+    std::vector<LeftReservation> reservations;
 };
 
 // Plans the undo of a journal's pass in folderPath (the folder's path with its

@@ -10,16 +10,27 @@
 namespace quillmark::platform {
 
 // What the journal of passes needs to know of a file without reading it: the time
-// of its last change (nanoseconds since 1970, UTC) and the number by which its file
-// system knows it (the inode on POSIX; 0 on Windows). A link is stamped as itself,
-// not as what it leads to.
+// of its last change (nanoseconds since 1970, UTC), the number by which its file
+// system knows it (the inode on POSIX; 0 on Windows), and whether it is a plain
+// file with nothing in it. A link is stamped as itself, not as what it leads to.
+// A time beyond what 64 bits of nanoseconds hold (before 1678, after 2262) is
+// stamped as the earliest or the latest time they hold.
 struct FileStamp {
     bool found = false;
     std::int64_t modified = 0;
     std::uint64_t id = 0;
+    bool emptyPlainFile = false;
     bool operator==(const FileStamp&) const = default;
 };
 FileStamp ReadFileStamp(const std::u16string& path);
+
+// The step in which the file system holding the folder keeps its files' times, in
+// nanoseconds: a time it stores is a multiple of the step, and may lie up to one
+// step after the moment it stands for (FAT keeps two seconds, and some drivers round
+// up, or stamp a rename with the time it was made). 1 where the file system keeps
+// the system's clock as it is (ext4, tmpfs, btrfs, xfs...); two seconds where the
+// file system is not known, or its times come from another machine's clock.
+std::int64_t FileTimeStep(std::u16string_view folderPath);
 
 // Whether two names differ in letter case alone, as a file system that ignores
 // letter case compares them: such a system finds the file under either name.
@@ -98,5 +109,9 @@ bool ReadFileEnd(const std::u16string& path, std::size_t maxBytes, std::string& 
 
 // Removes a file; true when it is gone, also when it was gone already.
 bool RemoveFile(const std::u16string& path);
+
+// Removes the file at path only while it is still the empty plain file that stamp
+// describes; true when it was removed.
+bool RemoveEmptyFile(const std::u16string& path, const FileStamp& stamp);
 
 }  // namespace quillmark::platform

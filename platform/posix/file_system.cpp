@@ -2,6 +2,7 @@
 // kill cut short.
 #include "platform/file_system.h"
 #include "platform/crc32.h"
+#include "platform/state_files.h"
 #include "platform/posix/system_calls.h"
 
 #include <dirent.h>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -27,6 +29,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace quillmark::platform {
@@ -403,6 +406,24 @@ std::string RandomToken() {
     return digits;
 }
 
+// Removes a record of ours, closed just before, and makes sure that its name is gone.
+// A FUSE driver hears of a close only after close() has returned (the kernel sends
+// it on without waiting), and a share that still holds the file open meanwhile
+// refuses to remove it (smbnetfs over SMB: EBUSY): the record would stay, seen by
+// every user of the share. So a removal refused as busy is tried again, for up to
+// half a second, and one reported done is held done only once the name is gone.
+void RemoveRecord(const std::string& record) {
+    std::chrono::milliseconds pause(1);
+    for (int attempt = 1;; ++attempt) {
+        if (Calls().unlink(record.c_str()) != 0 && errno != ENOENT && errno != EBUSY) return;
+        struct stat info {};
+        if (lstat(record.c_str(), &info) != 0 && errno == ENOENT) return;
+        if (attempt == 10) return;
+        std::this_thread::sleep_for(pause);
+        pause *= 2;
+    }
+}
+
 // The folder's own lock (flock, which FUSE keeps in the kernel when the driver has
 // none): shared while a rename makes, locks and writes its record, exclusive while
 // a listing sorts out and mends the working names, so that it never meets a record
@@ -458,13 +479,13 @@ RenameResult RenameLetterCase(const std::string& from, const std::string& to, Me
         if (write(recordFd, content.data(), content.size()) != static_cast<ssize_t>(content.size())) {
             const int code = errno != 0 ? errno : ENOSPC;
             close(recordFd);  // before the unlink: FUSE keeps an open file that is unlinked under yet another name
-            unlink(record.c_str());
+            RemoveRecord(record);
             return Failure(code, from);
         }
     }
     const auto dropRecord = [&] {
         close(recordFd);
-        unlink(record.c_str());
+        RemoveRecord(record);
     };
 
     // The temporary name belongs to this record alone, so a plain rename can take it.
@@ -548,7 +569,7 @@ Settled SettleRecord(const std::string& folder, std::string_view recordName, Lef
         struct stat beside {};
         if (size == 0 && (held || lstat(temporary.c_str(), &beside) != 0)) {
             settled.ours = true;
-            if (!held && leftovers == Leftovers::mend) unlink(record.c_str());
+            if (!held && leftovers == Leftovers::mend) RemoveRecord(record);
         }
         return settled;
     }
@@ -565,7 +586,7 @@ Settled SettleRecord(const std::string& folder, std::string_view recordName, Lef
     if (!fileThere) {
         // The file never left its name, or reached its new one: nothing to mend.
         close(fd);
-        if (leftovers == Leftovers::mend && lstat(temporary.c_str(), &info) != 0) unlink(record.c_str());
+        if (leftovers == Leftovers::mend && lstat(temporary.c_str(), &info) != 0) RemoveRecord(record);
         return settled;
     }
     settled.fileId = info.st_ino;
@@ -576,13 +597,23 @@ Settled SettleRecord(const std::string& folder, std::string_view recordName, Lef
     // written before the file left its old name: the placeholder, made after it. An
     // empty file of someone else's is older, unless made in the instants after (and
     // then it is an empty file: a name lost, no content).
+    // An SMB share stamps a file with the time its last handle closed, so a record
+    // whose writer was killed carries the time of the kill, after the placeholder's.
+    // There the folder ignores letter case, though, and then nothing but the file
+    // itself can have stood under the new name before it left its old one: the old
+    // name leads to the very same empty file (the same time to the nanosecond; a FUSE
+    // driver may number each spelling of a name anew).
     const auto placeholderAtNewName = [&](Placeholder& found) {
         struct stat target {};
         if (lstat(newPath.c_str(), &target) != 0 || !S_ISREG(target.st_mode) || target.st_size != 0) return false;
         found = {true, target.st_dev, target.st_ino};
-        return target.st_mtim.tv_sec > recordInfo.st_mtim.tv_sec ||
-               (target.st_mtim.tv_sec == recordInfo.st_mtim.tv_sec &&
-                target.st_mtim.tv_nsec >= recordInfo.st_mtim.tv_nsec);
+        const auto notBefore = [](const timespec& a, const timespec& b) {
+            return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec >= b.tv_nsec);
+        };
+        if (notBefore(target.st_mtim, recordInfo.st_mtim)) return true;
+        struct stat old {};
+        return lstat(oldPath.c_str(), &old) == 0 && S_ISREG(old.st_mode) && old.st_size == 0 &&
+               old.st_mtim.tv_sec == target.st_mtim.tv_sec && old.st_mtim.tv_nsec == target.st_mtim.tv_nsec;
     };
     if (leftovers == Leftovers::foresee) {
         close(fd);
@@ -623,7 +654,7 @@ Settled SettleRecord(const std::string& folder, std::string_view recordName, Lef
     if (settled.fileName.empty()) {
         settled.fileName = std::string(kWorkPrefix) + std::string(token) + std::string(kTemporarySuffix);
     } else {
-        unlink(record.c_str());
+        RemoveRecord(record);
     }
     return settled;
 }
@@ -808,6 +839,32 @@ LetterCaseRule FolderLetterCase(std::u16string_view folderPath) {
         }
         default:
             return LetterCaseRule::unknown;  // NTFS, SMB, NFS: it depends on the options or the server
+    }
+}
+
+std::int64_t FileTimeStep(std::u16string_view folderPath) {
+    constexpr std::int64_t kTwoSeconds = 2'000'000'000;
+    const std::string path = EncodeName(folderPath);
+    struct statfs info {};
+    if (statfs(path.c_str(), &info) != 0) return kTwoSeconds;
+    switch (static_cast<unsigned long>(info.f_type)) {
+        case 0xEF53:      // ext2, ext3, ext4: the kernel's clock, cut (never rounded up) where an inode is small
+        case 0x01021994:  // tmpfs
+        case 0xF2F52010:  // f2fs
+        case 0x58465342:  // xfs
+        case 0x9123683E:  // btrfs
+            return 1;
+        case 0x2011BAB0:  // exFAT: hundredths of a second
+            return 10'000'000;
+        case 0x7366746E:  // NTFS (ntfs3): FILETIME's 100-nanosecond ticks
+        case 0x5346544E:
+            return 100;
+        default:
+            // FAT (vfat, msdos); FUSE drivers, which mostly do not say which they
+            // are (fusefat keeps two seconds and stamps a rename with its own time,
+            // exfat-fuse whole seconds, sshfs whole seconds of the server's clock,
+            // bindfs whatever it shows); NFS, SMB and file systems not known here.
+            return kTwoSeconds;
     }
 }
 

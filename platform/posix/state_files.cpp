@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 
 #include "platform/file_system.h"
@@ -22,17 +23,33 @@ namespace {
 
 std::string Native(std::u16string_view path) { return EncodeName(path); }
 
+// A file's time in nanoseconds since 1970, held to what 64 bits of them can count:
+// a file dated 2300 (or 1600) gets the latest (or earliest) time there is.
+std::int64_t Nanoseconds(const timespec& time) {
+    constexpr std::int64_t kBillion = 1'000'000'000;
+    // The last whole second whose nanoseconds, and those of the second begun, still fit.
+    constexpr std::int64_t kFarthestSecond = std::numeric_limits<std::int64_t>::max() / kBillion - 1;
+    const std::int64_t seconds = time.tv_sec;
+    if (seconds > kFarthestSecond) return std::numeric_limits<std::int64_t>::max();
+    if (seconds < -kFarthestSecond) return std::numeric_limits<std::int64_t>::min();
+    return seconds * kBillion + time.tv_nsec;
+}
+
+FileStamp StampOf(const struct stat& info) {
+    FileStamp stamp;
+    stamp.found = true;
+    stamp.modified = Nanoseconds(info.st_mtim);
+    stamp.id = info.st_ino;
+    stamp.emptyPlainFile = S_ISREG(info.st_mode) && info.st_size == 0;
+    return stamp;
+}
 
 }  // namespace
 
 FileStamp ReadFileStamp(const std::u16string& path) {
     struct stat info {};
     if (::lstat(Native(path).c_str(), &info) != 0) return {};
-    FileStamp stamp;
-    stamp.found = true;
-    stamp.modified = std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec;
-    stamp.id = info.st_ino;
-    return stamp;
+    return StampOf(info);
 }
 
 bool SameNameButForLetterCase(std::string_view a, std::string_view b) {
@@ -259,5 +276,12 @@ bool ReadFileEnd(const std::u16string& path, std::size_t maxBytes, std::string& 
 }
 
 bool RemoveFile(const std::u16string& path) { return ::unlink(Native(path).c_str()) == 0 || errno == ENOENT; }
+
+bool RemoveEmptyFile(const std::u16string& path, const FileStamp& stamp) {
+    const std::string native = Native(path);
+    struct stat info {};
+    if (!stamp.emptyPlainFile || ::lstat(native.c_str(), &info) != 0 || !(StampOf(info) == stamp)) return false;
+    return ::unlink(native.c_str()) == 0;
+}
 
 }  // namespace quillmark::platform

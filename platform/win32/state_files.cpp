@@ -45,7 +45,23 @@ FileStamp ReadFileStamp(const std::u16string& path) {
     // Clamped so that a time far from ours (a zero FILETIME) cannot overflow.
     constexpr std::int64_t kReach = std::numeric_limits<std::int64_t>::max() / 100;
     stamp.modified = std::clamp(std::max<std::int64_t>(ticks, 0) - kTicksFrom1601To1970, -kReach, kReach) * 100;
+    stamp.emptyPlainFile = (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+                           data.nFileSizeHigh == 0 && data.nFileSizeLow == 0;
     return stamp;
+}
+
+std::int64_t FileTimeStep(std::u16string_view folderPath) {
+    constexpr std::int64_t kTwoSeconds = 2'000'000'000;
+    wchar_t volume[MAX_PATH + 1] = {};
+    wchar_t system[MAX_PATH + 1] = {};
+    if (!GetVolumePathNameW(Wide(folderPath).c_str(), volume, MAX_PATH + 1) ||
+        !GetVolumeInformationW(volume, nullptr, 0, nullptr, nullptr, nullptr, system, MAX_PATH + 1)) {
+        return kTwoSeconds;
+    }
+    const std::wstring_view name = system;
+    if (name == L"NTFS" || name == L"ReFS") return 100;
+    if (name == L"exFAT") return 10'000'000;
+    return kTwoSeconds;  // FAT, FAT32, and what a share or a driver does not say
 }
 
 bool SameNameButForLetterCase(std::string_view a, std::string_view b) {
@@ -252,6 +268,11 @@ bool RemoveFile(const std::u16string& path) {
     if (DeleteFileW(Wide(path).c_str())) return true;
     const DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+bool RemoveEmptyFile(const std::u16string& path, const FileStamp& stamp) {
+    if (!stamp.emptyPlainFile || !(ReadFileStamp(path) == stamp)) return false;
+    return DeleteFileW(Wide(path).c_str()) != 0;
 }
 
 }  // namespace quillmark::platform

@@ -420,6 +420,24 @@ TEST_F(QuillmarkCliJournal, AFileChangedSinceThePassIsReportedAndLeftAlone) {
     }
 }
 
+// A file dated past what 64 bits of nanoseconds count (2262; ext4, xfs and btrfs
+// keep 2300) is read without overflow, as later than any moment of ours: no write
+// since the pass to refuse its undo for.
+TEST_F(QuillmarkCliJournal, AFileDatedPastTheNanosecondsRangeIsTakenBack) {
+    TempFolder folder;
+    folder.AddFile(u"a1", "one");
+    ASSERT_EQ(RunCli({"replace", "a", "b", Dir(folder)}).status, 0);
+    const timespec year2300[2] = {{10'413'792'000, 0}, {10'413'792'000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (folder.path() / "b1").c_str(), year2300, 0), 0);
+    struct stat info {};
+    ASSERT_EQ(stat((folder.path() / "b1").c_str(), &info), 0);
+    if (info.st_mtim.tv_sec != year2300[0].tv_sec) GTEST_SKIP() << "this file system cannot keep the year 2300";
+
+    Outcome undo = RunCli({"undo", Dir(folder)});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(Entries(folder), (std::vector<std::string>{"a1"}));
+}
+
 TEST_F(QuillmarkCliJournal, APassKilledOnTheWayIsUndoneUpToWhereItGot) {
     TempFolder folder;
     AddNumberedFiles(folder);

@@ -327,5 +327,75 @@ TEST(Undo, EachRenameIsJudgedByWhatTheDiskHoldsNow) {
                                                  "kept -> was-kept"}));
 }
 
+// Keeps the outcome of each file, as "old -> new: status".
+class OutcomeSink : public PassSink {
+public:
+    void File(std::int32_t, std::int32_t, std::string_view oldName, std::string_view newName, FileStatus status,
+              platform::FileErrorCause, const std::u16string&) override {
+        outcomes.push_back(std::string(oldName) + " -> " + std::string(newName) +
+                           (status == FileStatus::renamed ? ": renamed" : ": not renamed"));
+    }
+    std::vector<std::string> outcomes;
+};
+
+// Where the no-replace flag is refused, a pass reserves each new name with an empty
+// file before renaming onto it, and a kill between the two leaves that file. Here
+// the pass renamed b to c, then was killed after reserving b for a: the undo must
+// take the reservation away to put c back under b, and only a reservation that the
+// journal proves the pass's (the outcome unknown, a still under its old name, b an
+// empty file made since the pass began) is the undo's to remove.
+TEST(Undo, AReservationThatAKillLeftIsRemovedWhereTheJournalProvesItThePasss) {
+    struct Case {
+        const char* label;
+        std::string underB;
+        bool madeBeforeThePass;
+        RecordOutcome outcome;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"an empty file made since the pass began", "", false, RecordOutcome::unknown, true},
+        {"a file with content", "mine", false, RecordOutcome::unknown, false},
+        {"an empty file older than the pass", "", true, RecordOutcome::unknown, false},
+        {"the rename said to have failed", "", false, RecordOutcome::failed, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder folder;
+        const std::u16string path = folder.FolderPath();
+        folder.AddFile(u"a", "A");
+        folder.AddFile(u"c", "B");
+        Journal journal;
+        journal.header.started = MicrosecondsNow();
+        journal.records = {{0, "b", "c", RecordOutcome::renamed}, {0, "a", "b", c.outcome}};
+        // The file system's clock may lag the program's.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        folder.AddFile(u"b", c.underB);
+        if (c.madeBeforeThePass) {
+            std::filesystem::last_write_time(folder.path() / "b",
+                                             std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+        }
+
+        UndoPlan plan = PlanUndo(path, journal);
+        EXPECT_EQ(plan.reservations.size(), c.removed ? 1u : 0u);
+        // The undo foreseen as it will go.
+        FolderSnapshot snapshot;
+        ASSERT_TRUE(TakeSnapshot(path, snapshot));
+        OutcomeSink foreseen;
+        PreviewUndo(path, snapshot, plan, foreseen);
+        OutcomeSink made;
+        RunUndo(path, std::move(plan), made, nullptr);
+        EXPECT_EQ(made.outcomes, std::vector<std::string>{c.removed ? "c -> b: renamed" : "c -> b: not renamed"});
+        EXPECT_EQ(foreseen.outcomes, made.outcomes);
+        if (c.removed) {
+            EXPECT_EQ(folder.Entries(), (std::vector<std::u16string>{u"a", u"b"}));
+            EXPECT_EQ(folder.Read(u"b"), "B");
+        } else {
+            EXPECT_EQ(folder.Entries(), (std::vector<std::u16string>{u"a", u"b", u"c"}));
+            EXPECT_EQ(folder.Read(u"b"), c.underB);
+        }
+        EXPECT_EQ(folder.Read(u"a"), "A");
+    }
+}
+
 }  // namespace
 }  // namespace quillmark::cli

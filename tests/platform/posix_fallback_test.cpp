@@ -32,6 +32,7 @@ using quillmark::testing::TempFolder;
 struct Refusals {
     bool flag = false;      // renameat2 with RENAME_NOREPLACE gives EINVAL (FUSE, NFS)
     int mknodError = 0;     // what mknod fails with, 0 for nothing
+    int busyRecords = 0;    // removals of a letter-case record refused as busy before one is made
     std::atomic<int> flagCalls = 0;
 };
 Refusals g_refusals;
@@ -58,16 +59,29 @@ int FakeMknod(const char* path, mode_t mode, dev_t device) {
     return result;
 }
 
+// A share that still holds a file open (its close reaches the driver after close()
+// has returned) refuses to remove it.
+int FakeUnlink(const char* path) {
+    if (std::string_view(path).ends_with(".rec") && g_refusals.busyRecords > 0) {
+        --g_refusals.busyRecords;
+        errno = EBUSY;
+        return -1;
+    }
+    return posix::RealSystemCalls().unlink(path);
+}
+
 class RefusingFileSystem : public ::testing::Test {
 protected:
     void SetUp() override {
         g_refusals.flag = false;
         g_refusals.mknodError = 0;
+        g_refusals.busyRecords = 0;
         g_refusals.flagCalls = 0;
         g_refusals.flag = true;
         m_calls = posix::RealSystemCalls();
         m_calls.renameat2 = FakeRenameat2;
         m_calls.mknod = FakeMknod;
+        m_calls.unlink = FakeUnlink;
         posix::SetSystemCallsForTesting(&m_calls);
         for (const char16_t* name : {u"a1", u"a2", u"a3"}) m_folder.AddFile(name, "mine");
         m_folder.AddFile(u"b2", "taken");
@@ -258,6 +272,19 @@ TEST_F(RefusingFileSystem, ALetterCaseChangeOntoAnotherFileLeavesBothAsTheyWere)
     }
 }
 
+// A letter-case change leaves nothing of its own behind on a share that refuses
+// to remove its record for a moment after the record was closed, as smbnetfs does
+// until the close reaches it. (Where the flag is refused, every letter-case change
+// goes through the record, whatever the folder.)
+TEST_F(RefusingFileSystem, ALetterCaseChangeRemovesItsRecordOnceTheShareLetsIt) {
+    FileRenamer renamer;
+    renamer.ForceMethodForTesting(FileRenamer::Method::reserveThenReplace);
+    g_refusals.busyRecords = 3;
+    EXPECT_TRUE(renamer.Rename(m_folder.FullPath(u"a1"), m_folder.FullPath(u"A1")).ok());
+    EXPECT_EQ(m_folder.Entries(), (std::vector<std::u16string>{u"A1", u"a2", u"a3", u"b2"}));
+    EXPECT_EQ(g_refusals.busyRecords, 0);
+}
+
 // The record of a letter-case change as the rename writes it: the form's name, the
 // token of its working names, the old and the new name and their CRC-32, each ended
 // by a zero byte.
@@ -393,6 +420,44 @@ TEST(Mending, TheNextListingForAPassPutsAFileLeftUnderATemporaryNameBack) {
 
 // A folder whose only file a kill left under the temporary name: every listing for a
 // pass mends it, though the pass has no other file to rename.
+// An SMB share dates a file by the close of its last handle, so the record of a
+// pass killed after reserving the new name is dated after the placeholder there.
+// In a folder that ignores letter case the old name leads to that same empty file
+// (a link stands for it here), and it is known for the placeholder all the same;
+// an empty file of its own under the old name is not.
+TEST(Mending, APlaceholderDatedBeforeItsRecordIsKnownByTheOldNameLeadingToIt) {
+    const std::u16string tmp = kTemporaryName;
+    const struct {
+        const char* label;
+        bool sameFile;
+        std::vector<std::u16string> expected;
+        std::u16string fileAt;
+    } cases[] = {
+        {"the old name leads to the placeholder", true, {u"ABC.txt", u"abc.txt", u"z"}, u"ABC.txt"},
+        {"an empty file of its own under the old name", false, {kRecordName, tmp, u"ABC.txt", u"abc.txt", u"z"}, tmp},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder folder;
+        folder.AddFile(u"z", "z");
+        folder.AddFile(tmp, "data");
+        folder.AddFile(kRecordName, RecordOf("abc.txt", "ABC.txt"));
+        folder.AddFile(u"ABC.txt", "");
+        const auto before = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1);
+        std::filesystem::last_write_time(folder.path() / "ABC.txt", before);
+        if (c.sameFile) {
+            std::filesystem::create_hard_link(folder.path() / "ABC.txt", folder.path() / "abc.txt");
+        } else {
+            folder.AddFile(u"abc.txt", "");
+            std::filesystem::last_write_time(folder.path() / "abc.txt", before - std::chrono::seconds(1));
+        }
+        FileNameList listed;
+        ListFolderFiles(folder.FolderPath(), listed);
+        EXPECT_EQ(folder.Entries(), c.expected);
+        EXPECT_EQ(folder.Read(c.fileAt), "data");
+    }
+}
+
 TEST(Mending, AFolderWhoseOnlyFileIsUnderATemporaryNameIsMendedByItsListing) {
     TempFolder folder;
     folder.AddFile(kTemporaryName, "data");
