@@ -15,11 +15,12 @@
 //   o <first> <outcome of each record from the first on: r renamed, f failed, s not tried> <crc>
 //   end <done|stopped> <renamed> <unchanged> <failed> <crc of the line before> <crc>
 //
-// The records of a batch of renames reach the disk before the first of them is
-// made, so that a pass killed at any moment leaves a journal that covers every
-// rename it made; their outcomes follow with the next batch's records, in the same
-// write, so the journal of a killed pass lacks the outcomes of its last batch at
-// most. The end line's own checksum starts afresh (it names the checksum of the line
+// The records of a batch of renames reach the disk (written and synced, and the
+// journal's entry in its folder with them) before the first of them is made, so
+// that a pass killed at any moment, or cut off by a power cut, leaves a journal that
+// covers every rename it made; their outcomes follow with the next batch's records,
+// in the same write, so the journal of a killed pass lacks the outcomes of its last
+// batch at most. The end line is synced before the pass reports its end. The end line's own checksum starts afresh (it names the checksum of the line
 // before it instead), so that it can be read from the end of the file alone. A record
 // holds the number by which the file system knows the file (its inode, as the
 // folder's listing gives it; 0 where that number cannot be trusted to stay the
@@ -141,12 +142,13 @@ public:
     // Commit or at Finish.
     void Outcome(RecordOutcome outcome);
 
-    // Writes the outcomes known and the batch planned so far, in one write; call
-    // before making any rename of the batch.
+    // Writes the outcomes known and the batch planned so far, in one write, and when
+    // the batch holds records puts them on the disk, in one sync (the first time with
+    // the journal's entry in its folder); call before making any rename of the batch.
     void Commit();
 
-    // Writes the end line and closes the journal. A pass that renamed nothing leaves
-    // nothing to undo, and its journal is removed.
+    // Writes the end line, puts it on the disk and closes the journal. A pass that
+    // renamed nothing leaves nothing to undo, and its journal is removed.
     void Finish(const JournalEnd& end);
 
     bool active() const { return m_file.open(); }
@@ -157,9 +159,12 @@ public:
 private:
     platform::HeldFile m_file;
     std::u16string m_path;
+    std::u16string m_folder;  // the folder of journals that holds it
     JournalLines m_pending;
     std::string m_outcomes;  // those not written yet
     std::size_t m_outcomesWritten = 0;
+    bool m_planned = false;      // records written since the last sync
+    bool m_entrySynced = false;  // its entry in the folder of journals is on the disk
     bool m_writeFailed = false;
 };
 

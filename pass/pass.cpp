@@ -16,9 +16,13 @@ namespace {
 
 constexpr std::size_t kBlockBytes = 1 << 20;
 
-// Renames planned ahead of the journal's write: enough that the write costs little
-// per file, few enough that a stop is not long in coming.
-constexpr std::size_t kBatchFiles = 256;
+// Renames planned ahead of the journal's write and sync. Each sync makes the pass
+// wait for the disk, so batches grow: the first is small, so that the first renames
+// come soon, and each is twice the one before, up to the largest, so that a pass of
+// a million files syncs its journal a few dozen times. A stop is looked for before
+// each rename, whatever the batch.
+constexpr std::size_t kFirstBatchFiles = 256;
+constexpr std::size_t kLargestBatchFiles = 32768;
 
 // Keeps the path of the last failure, which the pass describes in the user's language.
 class FailureReport : public RenameReport {
@@ -146,8 +150,9 @@ RenameBatches::RenameBatches(const std::u16string& folderPath, std::int32_t coun
       m_sink(sink),
       m_journal(journal != nullptr && journal->active() ? journal : nullptr),
       m_oldPath(folderPath),
-      m_newPath(folderPath) {
-    m_batch.reserve(kBatchFiles);
+      m_newPath(folderPath),
+      m_batchLimit(kFirstBatchFiles) {
+    m_batch.reserve(kFirstBatchFiles);
 }
 
 RenameBatches::~RenameBatches() = default;
@@ -169,8 +174,9 @@ bool RenameBatches::Add(PlannedRename&& rename) {
     rename.journalled = m_journal != nullptr && Journalled(rename);
     if (rename.journalled) m_journal->Plan(rename.fileId, rename.oldName, rename.newName);
     m_batch.push_back(std::move(rename));
-    if (m_batch.size() >= kBatchFiles) return Flush();
-    return true;
+    if (m_batch.size() < m_batchLimit) return true;
+    m_batchLimit = std::min(m_batchLimit * 2, kLargestBatchFiles);
+    return Flush();
 }
 
 bool RenameBatches::Flush() {
@@ -216,6 +222,9 @@ bool RenameBatches::Flush() {
 
 bool RenameBatches::Finish() {
     Flush();
+    // A pass that has ended has its renames on the disk: once it reports its end, a
+    // power cut takes none of them back.
+    if (m_renamed > 0) platform::SyncFolder(m_folderPath);
     if (m_place < m_count) m_sink.Stopped(m_place, m_count);
     return m_place == m_count;
 }

@@ -120,9 +120,11 @@ struct PlannedRename {
     bool journalled = false;  // set by RenameBatches: the journal holds a record of it
 };
 
-// Makes planned renames in batches: the renames of a batch reach the journal before
-// the first of them is made, in one write, so that journalling costs the pass little
-// and a kill can never leave a rename unjournalled.
+// Makes planned renames in batches that grow: the renames of a batch reach the
+// journal, in one write, and the journal reaches the disk, in one sync, before the
+// first of them is made, so that journalling costs the pass little and neither a
+// kill nor a power cut can leave a rename unjournalled. Once the last batch is made,
+// the folder is synced, so that the renames of a pass that has ended are on the disk.
 class RenameBatches {
 public:
     RenameBatches(const std::u16string& folderPath, std::int32_t count, PassSink& sink, JournalWriter* journal);
@@ -130,8 +132,9 @@ public:
 
     // Plans the next rename; false once the pass has stopped on request.
     bool Add(PlannedRename&& rename);
-    // Makes what is planned; false when the pass stopped on request. The sink hears
-    // Stopped with the place of the first file left.
+    // Makes what is planned and puts the folder's renames on the disk; false when the
+    // pass stopped on request. The sink hears Stopped with the place of the first file
+    // left.
     bool Finish();
 
     // Files renamed, found unchanged, failed (changed included), in the outcomes so far.
@@ -156,6 +159,7 @@ private:
     bool m_stopped = false;
     std::u16string m_oldPath;
     std::u16string m_newPath;
+    std::size_t m_batchLimit;  // the renames of the batch being planned
 };
 
 // The names the folder holds, for a preview: the files as ListFolderFiles gives them,
