@@ -20,6 +20,9 @@ constexpr std::string_view kNoFolderId = "-";
 constexpr std::size_t kHeaderReadBytes = 1 << 16;
 constexpr std::size_t kLongestHeaderBytes = 1 << 24;
 constexpr std::size_t kEndReadBytes = 256;
+// The records of a large batch go out in writes of this size, so that the lines
+// waiting in memory stay few; the sync before the batch's renames comes once.
+constexpr std::size_t kWriteBytes = 1 << 16;
 
 constexpr char kHex[] = "0123456789abcdef";
 
@@ -487,6 +490,9 @@ void JournalWriter::Plan(std::uint64_t fileId, std::string_view oldName, std::st
     if (!m_file.open() || m_writeFailed) return;
     m_pending.Record(fileId, oldName, newName);
     m_planned = true;
+    if (m_pending.text().size() < kWriteBytes) return;
+    if (!m_file.Append(m_pending.text())) m_writeFailed = true;
+    m_pending.Clear();
 }
 
 void JournalWriter::Outcome(RecordOutcome outcome) {

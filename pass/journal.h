@@ -18,10 +18,12 @@
 // The records of a batch of renames reach the disk (written and synced, and the
 // journal's entry in its folder with them) before the first of them is made, so
 // that a pass killed at any moment, or cut off by a power cut, leaves a journal that
-// covers every rename it made; their outcomes follow with the next batch's records,
-// in the same write, so the journal of a killed pass lacks the outcomes of its last
-// batch at most. The end line is synced before the pass reports its end. The end line's own checksum starts afresh (it names the checksum of the line
-// before it instead), so that it can be read from the end of the file alone. A record
+// covers every rename it made; their outcomes follow with the last of the next
+// batch's records, in the same write, so the journal of a killed pass lacks the
+// outcomes of its last batch at most. The end line is synced before the pass
+// reports its end. The end line's own checksum starts afresh (it names the checksum
+// of the line before it instead), so that it can be read from the end of the file
+// alone. A record
 // holds the number by which the file system knows the file (its inode, as the
 // folder's listing gives it; 0 where that number cannot be trusted to stay the
 // file's): no file is looked at for the journal, which would cost a pass almost as
@@ -135,15 +137,16 @@ public:
     // Creates the journal file in the folder of journals; false when it cannot.
     bool Begin(const std::u16string& journalFolder, const JournalHeader& header);
 
-    // Adds a rename to the next batch. Nothing reaches the disk until Commit.
+    // Adds a rename to the next batch. Its record is written with others, a few tens
+    // of kilobytes at a time, and is sure to be on the disk only after Commit.
     void Plan(std::uint64_t fileId, std::string_view oldName, std::string_view newName);
 
     // What became of the next planned rename, in plan order; written with the next
     // Commit or at Finish.
     void Outcome(RecordOutcome outcome);
 
-    // Writes the outcomes known and the batch planned so far, in one write, and when
-    // the batch holds records puts them on the disk, in one sync (the first time with
+    // Writes the outcomes known and what is left of the batch planned so far, and
+    // when the batch holds records puts them on the disk, in one sync (the first time with
     // the journal's entry in its folder); call before making any rename of the batch.
     void Commit();
 
