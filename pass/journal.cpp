@@ -502,8 +502,8 @@ void JournalWriter::Outcome(RecordOutcome outcome) {
 // After a write that failed, nothing more is written: a line cut off by it would
 // leave every line after it out of place, and the journal damaged as a whole. Cut
 // off there, the journal stays sound up to the failure, as a killed pass leaves it.
-// A sync that failed counts as a failed write: what it was to put on the disk may
-// not be there.
+// A sync of the journal that failed counts as a failed write: what it was to put on
+// the disk may not be there.
 void JournalWriter::Commit() {
     if (m_writeFailed) return;
     if (!m_outcomes.empty()) {
@@ -521,11 +521,14 @@ void JournalWriter::Commit() {
     // whole journal back.
     if (m_writeFailed || !m_planned) return;
     m_planned = false;
-    if (!m_file.Sync() || (!m_entrySynced && !platform::SyncFolder(m_folder))) {
+    if (!m_file.Sync()) {
         m_writeFailed = true;
         return;
     }
-    m_entrySynced = true;
+    // A folder whose sync fails is asked again with the next batch. The journal goes
+    // on all the same, its records on the disk: given up, it would leave the renames
+    // that follow with no journal at all.
+    if (!m_entrySynced) m_entrySynced = platform::SyncFolder(m_folder);
 }
 
 void JournalWriter::Finish(const JournalEnd& end) {
@@ -640,7 +643,8 @@ bool JournalShelf::Start(JournalWriter& writer, const JournalHeader& header) con
         marked.resize(marked.size() - kJournalSuffix.size());
         marked.append(kLaterUnjournalledSuffix);
         platform::FileRenamer renamer;
-        renamer.Rename(newest.path, JoinPath(m_folder, marked));
+        // On the disk before the pass's first rename, as a journal would be.
+        if (renamer.Rename(newest.path, JoinPath(m_folder, marked)).ok()) platform::SyncFolder(m_folder);
     }
     return false;
 }
