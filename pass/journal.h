@@ -146,8 +146,9 @@ public:
     void Outcome(RecordOutcome outcome);
 
     // Writes the outcomes known and what is left of the batch planned so far, and
-    // when the batch holds records puts them on the disk, in one sync (the first time with
-    // the journal's entry in its folder); call before making any rename of the batch.
+    // when the batch holds records puts them on the disk, in one sync (the first time
+    // with the journal's entry in its folder); call before making any rename of the
+    // batch.
     void Commit();
 
     // Writes the end line, puts it on the disk and closes the journal. A pass that

@@ -117,9 +117,10 @@ struct PlannedRename {
 
 // Makes planned renames in batches that grow: the renames of a batch reach the
 // journal, in writes of many records each, and the journal reaches the disk, in one
-// sync, before the first of them is made, so that journalling costs the pass little and neither a
-// kill nor a power cut can leave a rename unjournalled. Once the last batch is made,
-// the folder is synced, so that the renames of a pass that has ended are on the disk.
+// sync, before the first of them is made, so that journalling costs the pass little
+// and neither a kill nor a power cut can leave a rename unjournalled. Once the last
+// batch is made, the folder is synced, so that the renames of a pass that has ended
+// are on the disk.
 class RenameBatches {
 public:
     RenameBatches(const std::u16string& folderPath, std::int32_t count, PassSink& sink, JournalWriter* journal);
@@ -165,7 +166,7 @@ private:
     bool m_stopped = false;
     std::u16string m_oldPath;
     std::u16string m_newPath;
-    std::size_t m_batchLimit;  // the renames of the batch being planned
+    std::size_t m_batchLimit;  // how many renames the batch being planned takes
 };
 
 // The names the folder holds, for a preview: the files as ListFolderFiles gives them,

@@ -111,7 +111,9 @@ StateFolderCheck CheckStateFolder(const std::u16string& path, bool create) {
     if (fd < 0 && errno == ENOENT && create) {
         const bool made = ::mkdirat(parentFd, name.c_str(), 0700) == 0;
         if (made) posix::Calls().fsync(parentFd);
-        if (made || errno == EEXIST) fd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (made || errno == EEXIST) {
+            fd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
     }
     const int openError = errno;
     ::close(parentFd);
