@@ -20,6 +20,9 @@ constexpr std::string_view kNoFolderId = "-";
 constexpr std::size_t kHeaderReadBytes = 1 << 16;
 constexpr std::size_t kLongestHeaderBytes = 1 << 24;
 constexpr std::size_t kEndReadBytes = 256;
+// The records of a large batch go out in writes of this size, so that the lines
+// waiting in memory stay few; the sync before the batch's renames comes once.
+constexpr std::size_t kWriteBytes = 1 << 16;
 
 constexpr char kHex[] = "0123456789abcdef";
 
@@ -465,9 +468,12 @@ bool JournalWriter::Begin(const std::u16string& journalFolder, const JournalHead
         std::u16string path = JoinPath(journalFolder, JournalFileName(header.started, header.folder));
         if (m_file.CreateNew(path)) {
             m_path = std::move(path);
+            m_folder = journalFolder;
             m_pending = JournalLines();
             m_outcomes.clear();
             m_outcomesWritten = 0;
+            m_planned = false;
+            m_entrySynced = false;
             m_pending.Header(header);
             // A journal whose header could not be written stays, empty or cut off: its
             // name gives the folder, so that an undo there is refused rather than taking
@@ -481,7 +487,12 @@ bool JournalWriter::Begin(const std::u16string& journalFolder, const JournalHead
 }
 
 void JournalWriter::Plan(std::uint64_t fileId, std::string_view oldName, std::string_view newName) {
-    if (m_file.open() && !m_writeFailed) m_pending.Record(fileId, oldName, newName);
+    if (!m_file.open() || m_writeFailed) return;
+    m_pending.Record(fileId, oldName, newName);
+    m_planned = true;
+    if (m_pending.text().size() < kWriteBytes) return;
+    if (!m_file.Append(m_pending.text())) m_writeFailed = true;
+    m_pending.Clear();
 }
 
 void JournalWriter::Outcome(RecordOutcome outcome) {
@@ -491,6 +502,8 @@ void JournalWriter::Outcome(RecordOutcome outcome) {
 // After a write that failed, nothing more is written: a line cut off by it would
 // leave every line after it out of place, and the journal damaged as a whole. Cut
 // off there, the journal stays sound up to the failure, as a killed pass leaves it.
+// A sync of the journal that failed counts as a failed write: what it was to put on
+// the disk may not be there.
 void JournalWriter::Commit() {
     if (m_writeFailed) return;
     if (!m_outcomes.empty()) {
@@ -498,9 +511,24 @@ void JournalWriter::Commit() {
         m_outcomesWritten += m_outcomes.size();
         m_outcomes.clear();
     }
-    if (m_pending.empty()) return;
-    if (!m_file.Append(m_pending.text())) m_writeFailed = true;
-    m_pending.Clear();
+    if (!m_pending.empty()) {
+        if (!m_file.Append(m_pending.text())) m_writeFailed = true;
+        m_pending.Clear();
+    }
+    // Outcomes alone cover no rename: where a cut takes them back, the undo asks the
+    // disk instead. Records go to the disk before their renames are made, and so does
+    // the journal's own entry in its folder, once, without which a cut could take the
+    // whole journal back.
+    if (m_writeFailed || !m_planned) return;
+    m_planned = false;
+    if (!m_file.Sync()) {
+        m_writeFailed = true;
+        return;
+    }
+    // A folder whose sync fails is asked again with the next batch. The journal goes
+    // on all the same, its records on the disk: given up, it would leave the renames
+    // that follow with no journal at all.
+    if (!m_entrySynced) m_entrySynced = platform::SyncFolder(m_folder);
 }
 
 void JournalWriter::Finish(const JournalEnd& end) {
@@ -512,12 +540,14 @@ void JournalWriter::Finish(const JournalEnd& end) {
             m_outcomes.clear();
         }
         m_pending.End(end);
-        if (!m_file.Append(m_pending.Take())) m_writeFailed = true;
+        // The pass's end is on the disk before the pass reports it.
+        if (!m_file.Append(m_pending.Take()) || (end.renamed > 0 && !m_file.Sync())) m_writeFailed = true;
     }
     m_file.Close();
     // A pass that renamed nothing leaves nothing to undo, and the pass before it can
-    // still be undone.
-    if (end.renamed == 0) platform::RemoveFile(m_path);
+    // still be undone, also after a power cut: the journal's removal is put on the
+    // disk too.
+    if (end.renamed == 0 && platform::RemoveFile(m_path)) platform::SyncFolder(m_folder);
 }
 
 JournalShelf JournalShelf::ForUser() { return JournalShelf(platform::ProgramStateFolder()); }
@@ -613,7 +643,8 @@ bool JournalShelf::Start(JournalWriter& writer, const JournalHeader& header) con
         marked.resize(marked.size() - kJournalSuffix.size());
         marked.append(kLaterUnjournalledSuffix);
         platform::FileRenamer renamer;
-        renamer.Rename(newest.path, JoinPath(m_folder, marked));
+        // On the disk before the pass's first rename, as a journal would be.
+        if (renamer.Rename(newest.path, JoinPath(m_folder, marked)).ok()) platform::SyncFolder(m_folder);
     }
     return false;
 }

@@ -15,12 +15,15 @@
 //   o <first> <outcome of each record from the first on: r renamed, f failed, s not tried> <crc>
 //   end <done|stopped> <renamed> <unchanged> <failed> <crc of the line before> <crc>
 //
-// The records of a batch of renames reach the disk before the first of them is
-// made, so that a pass killed at any moment leaves a journal that covers every
-// rename it made; their outcomes follow with the next batch's records, in the same
-// write, so the journal of a killed pass lacks the outcomes of its last batch at
-// most. The end line's own checksum starts afresh (it names the checksum of the line
-// before it instead), so that it can be read from the end of the file alone. A record
+// The records of a batch of renames reach the disk (written and synced, and the
+// journal's entry in its folder with them) before the first of them is made, so
+// that a pass killed at any moment, or cut off by a power cut, leaves a journal that
+// covers every rename it made; their outcomes follow with the last of the next
+// batch's records, in the same write, so the journal of a killed pass lacks the
+// outcomes of its last batch at most. The end line is synced before the pass
+// reports its end. The end line's own checksum starts afresh (it names the checksum
+// of the line before it instead), so that it can be read from the end of the file
+// alone. A record
 // holds the number by which the file system knows the file (its inode, as the
 // folder's listing gives it; 0 where that number cannot be trusted to stay the
 // file's): no file is looked at for the journal, which would cost a pass almost as
@@ -134,19 +137,22 @@ public:
     // Creates the journal file in the folder of journals; false when it cannot.
     bool Begin(const std::u16string& journalFolder, const JournalHeader& header);
 
-    // Adds a rename to the next batch. Nothing reaches the disk until Commit.
+    // Adds a rename to the next batch. Its record is written with others, a few tens
+    // of kilobytes at a time, and is sure to be on the disk only after Commit.
     void Plan(std::uint64_t fileId, std::string_view oldName, std::string_view newName);
 
     // What became of the next planned rename, in plan order; written with the next
     // Commit or at Finish.
     void Outcome(RecordOutcome outcome);
 
-    // Writes the outcomes known and the batch planned so far, in one write; call
-    // before making any rename of the batch.
+    // Writes the outcomes known and what is left of the batch planned so far, and
+    // when the batch holds records puts them on the disk, in one sync (the first time
+    // with the journal's entry in its folder); call before making any rename of the
+    // batch.
     void Commit();
 
-    // Writes the end line and closes the journal. A pass that renamed nothing leaves
-    // nothing to undo, and its journal is removed.
+    // Writes the end line, puts it on the disk and closes the journal. A pass that
+    // renamed nothing leaves nothing to undo, and its journal is removed.
     void Finish(const JournalEnd& end);
 
     bool active() const { return m_file.open(); }
@@ -157,9 +163,12 @@ public:
 private:
     platform::HeldFile m_file;
     std::u16string m_path;
+    std::u16string m_folder;  // the folder of journals that holds it
     JournalLines m_pending;
     std::string m_outcomes;  // those not written yet
     std::size_t m_outcomesWritten = 0;
+    bool m_planned = false;      // records written since the last sync
+    bool m_entrySynced = false;  // its entry in the folder of journals is on the disk
     bool m_writeFailed = false;
 };
 

@@ -15,9 +15,17 @@
 namespace quillmark {
 namespace {
 
-// Renames planned ahead of the journal's write: enough that the write costs little
-// per file, few enough that a stop is not long in coming.
-constexpr std::size_t kBatchFiles = 256;
+// Renames planned ahead of the journal's write and sync. Each sync makes the pass
+// wait for the disk, so batches grow: the first is small, so that the first renames
+// come soon, and each is twice the one before, up to the largest, so that a pass of
+// a million files syncs its journal a few dozen times. A stop is looked for before
+// each rename, whatever the batch.
+constexpr std::size_t kFirstBatchFiles = 256;
+constexpr std::size_t kLargestBatchFiles = 32768;
+// A batch is kept as its names' bytes alone, so that the largest costs little more
+// than its names; it also ends where its names reach this size, so that very long
+// new names cannot make it large.
+constexpr std::size_t kLargestBatchBytes = std::size_t{4} << 20;
 
 // Keeps the path of the last failure, which the pass describes in the user's language.
 class FailureReport : public RenameReport {
@@ -126,9 +134,7 @@ bool RunPass(const std::u16string& folderPath, const PassNames& names, const Ren
     names.ForEach([&](std::string_view oldBytes, std::uint64_t fileId) {
         PlannedRename rename;
         rename.oldName = oldBytes;
-        rename.oldText = platform::DecodeName(oldBytes);
-        rename.newText = MakeNewName(params, rename.oldText, i);
-        rename.newName = platform::EncodeName(rename.newText);
+        rename.newName = platform::EncodeName(MakeNewName(params, platform::DecodeName(oldBytes), i));
         rename.fileId = fileIdsHold ? fileId : 0;
         ++i;
         return batches.Add(std::move(rename));
@@ -142,10 +148,8 @@ bool RunPass(const std::u16string& folderPath, const FileNameList& names, const 
     std::int32_t i = 0;
     for (const std::u16string& name : names) {
         PlannedRename rename;
-        rename.oldText = name;
         rename.oldName = platform::EncodeName(name);
-        rename.newText = MakeNewName(params, name, i++);
-        rename.newName = platform::EncodeName(rename.newText);
+        rename.newName = platform::EncodeName(MakeNewName(params, name, i++));
         if (!batches.Add(std::move(rename))) break;
     }
     return batches.Finish();
@@ -171,9 +175,8 @@ RenameBatches::RenameBatches(const std::u16string& folderPath, std::int32_t coun
       m_sink(sink),
       m_journal(journal != nullptr && journal->active() ? journal : nullptr),
       m_oldPath(folderPath),
-      m_newPath(folderPath) {
-    m_batch.reserve(kBatchFiles);
-}
+      m_newPath(folderPath),
+      m_batchLimit(kFirstBatchFiles) {}
 
 RenameBatches::~RenameBatches() = default;
 
@@ -191,16 +194,24 @@ bool Journalled(const PlannedRename& rename) {
 
 bool RenameBatches::Add(PlannedRename&& rename) {
     if (m_stopped) return false;
-    rename.journalled = m_journal != nullptr && Journalled(rename);
-    if (rename.journalled) m_journal->Plan(rename.fileId, rename.oldName, rename.newName);
-    m_batch.push_back(std::move(rename));
-    if (m_batch.size() >= kBatchFiles) return Flush();
-    return true;
+    Planned planned;
+    planned.at = static_cast<std::uint32_t>(m_batchNames.size());
+    planned.oldSize = static_cast<std::uint32_t>(rename.oldName.size());
+    planned.newSize = static_cast<std::uint32_t>(rename.newName.size());
+    planned.changed = rename.changed;
+    planned.journalled = m_journal != nullptr && Journalled(rename);
+    if (planned.journalled) m_journal->Plan(rename.fileId, rename.oldName, rename.newName);
+    m_batchNames.append(rename.oldName).append(rename.newName);
+    m_batch.push_back(planned);
+    if (m_batch.size() < m_batchLimit && m_batchNames.size() < kLargestBatchBytes) return true;
+    m_batchLimit = std::min(m_batchLimit * 2, kLargestBatchFiles);
+    return Flush();
 }
 
 bool RenameBatches::Flush() {
     if (m_journal != nullptr) m_journal->Commit();
-    for (PlannedRename& rename : m_batch) {
+    const std::string_view names = m_batchNames;
+    for (const Planned& rename : m_batch) {
         if (m_stopped || StopRequested() || m_sink.StopWanted()) {
             // The records of the renames left are written down as never tried.
             m_stopped = true;
@@ -208,30 +219,29 @@ bool RenameBatches::Flush() {
             continue;
         }
         const std::int32_t place = m_place++;
-        if (rename.oldText.empty()) rename.oldText = platform::DecodeName(rename.oldName);
-        m_oldPath.resize(m_folderPath.size());
-        m_oldPath.append(rename.oldText);
+        const std::string_view oldName = names.substr(rename.at, rename.oldSize);
+        const std::string_view newName = names.substr(rename.at + rename.oldSize, rename.newSize);
         if (rename.changed) {
             ++m_failed;
-            m_sink.File(place, m_count, rename.oldName, rename.newName, FileStatus::changed,
-                        platform::FileErrorCause::none, {});
+            m_sink.File(place, m_count, oldName, newName, FileStatus::changed, platform::FileErrorCause::none, {});
             continue;
         }
+        m_oldPath.resize(m_folderPath.size());
+        m_oldPath.append(platform::DecodeName(oldName));
         m_newPath.resize(m_folderPath.size());
-        if (rename.newText.empty()) rename.newText = platform::DecodeName(rename.newName);
-        m_newPath.append(rename.newText);
+        m_newPath.append(platform::DecodeName(newName));
         RenameFile(*m_renamer, m_oldPath, m_newPath, place + 1, m_count, m_renamer->report);
         if (rename.journalled) {
             m_journal->Outcome(m_renamer->last.ok() ? RecordOutcome::renamed : RecordOutcome::failed);
         }
         if (m_renamer->last.ok()) {
-            const bool same = rename.newName == rename.oldName;
+            const bool same = newName == oldName;
             ++(same ? m_unchanged : m_renamed);
-            m_sink.File(place, m_count, rename.oldName, rename.newName,
-                        same ? FileStatus::unchanged : FileStatus::renamed, platform::FileErrorCause::none, {});
+            m_sink.File(place, m_count, oldName, newName, same ? FileStatus::unchanged : FileStatus::renamed,
+                        platform::FileErrorCause::none, {});
         } else {
             ++m_failed;
-            m_sink.File(place, m_count, rename.oldName, rename.newName, FileStatus::failed, m_renamer->last.cause,
+            m_sink.File(place, m_count, oldName, newName, FileStatus::failed, m_renamer->last.cause,
                         m_sink.DescribeFailure(m_renamer->last.cause, m_renamer->report.path));
             // A read-only disk, a device gone, a folder the user may not write in:
             // every file left would fail alike, each with a report of its own.
@@ -242,11 +252,15 @@ bool RenameBatches::Flush() {
         }
     }
     m_batch.clear();
+    m_batchNames.clear();
     return !m_stopped;
 }
 
 bool RenameBatches::Finish() {
     Flush();
+    // A pass that has ended has its renames on the disk: once it reports its end, a
+    // power cut takes none of them back.
+    if (m_renamed > 0) platform::SyncFolder(m_folderPath);
     if (m_place < m_count) m_sink.Stopped(m_place, m_count, m_stopReason);
     return m_place == m_count;
 }

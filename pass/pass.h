@@ -151,18 +151,16 @@ bool RunPass(const std::u16string& folderPath, const FileNameList& names, const 
 struct PlannedRename {
     std::string oldName;  // bytes on disk
     std::string newName;
-    // The same names as the engine spells them, where the planner has them already:
-    // a pass makes its new names that way, and decoding again would cost each file.
-    std::u16string oldText;
-    std::u16string newText;
     std::uint64_t fileId = 0;  // for the journal; 0 when unknown
     bool changed = false;  // not to be made: the file is not as the journal has it (an undo)
-    bool journalled = false;  // set by RenameBatches: the journal holds a record of it
 };
 
-// Makes planned renames in batches: the renames of a batch reach the journal before
-// the first of them is made, in one write, so that journalling costs the pass little
-// and a kill can never leave a rename unjournalled.
+// Makes planned renames in batches that grow: the renames of a batch reach the
+// journal, in writes of many records each, and the journal reaches the disk, in one
+// sync, before the first of them is made, so that journalling costs the pass little
+// and neither a kill nor a power cut can leave a rename unjournalled. Once the last
+// batch is made, the folder is synced, so that the renames of a pass that has ended
+// are on the disk.
 class RenameBatches {
 public:
     RenameBatches(const std::u16string& folderPath, std::int32_t count, PassSink& sink, JournalWriter* journal);
@@ -170,8 +168,9 @@ public:
 
     // Plans the next rename; false once the pass has stopped on request.
     bool Add(PlannedRename&& rename);
-    // Makes what is planned; false when the pass stopped on request. The sink hears
-    // Stopped with the place of the first file left.
+    // Makes what is planned and puts the folder's renames on the disk; false when the
+    // pass stopped on request. The sink hears Stopped with the place of the first file
+    // left.
     bool Finish();
 
     // Files renamed, found unchanged, failed (changed included), in the outcomes so far.
@@ -182,13 +181,24 @@ public:
 private:
     bool Flush();
 
+    // A rename of the batch: its old and new name one after the other in m_batchNames,
+    // which a batch keeps to a few megabytes.
+    struct Planned {
+        std::uint32_t at = 0;
+        std::uint32_t oldSize = 0;
+        std::uint32_t newSize = 0;
+        bool changed = false;
+        bool journalled = false;  // the journal holds a record of it
+    };
+
     class Renamer;
     std::unique_ptr<Renamer> m_renamer;
     const std::u16string m_folderPath;
     std::int32_t m_count;
     PassSink& m_sink;
     JournalWriter* m_journal;
-    std::vector<PlannedRename> m_batch;
+    std::vector<Planned> m_batch;
+    std::string m_batchNames;
     std::int32_t m_place = 0;
     std::int32_t m_renamed = 0;
     std::int32_t m_unchanged = 0;
@@ -197,6 +207,7 @@ private:
     StopReason m_stopReason = StopReason::requested;
     std::u16string m_oldPath;
     std::u16string m_newPath;
+    std::size_t m_batchLimit;  // how many renames the batch being planned takes
 };
 
 // The names the folder holds, for a preview: the files as ListFolderFiles gives them,

@@ -170,6 +170,12 @@ FolderIdentity IdentifyFolder(std::u16string_view path);
 // Whether an entry exists at exactly this path; a link counts as itself, dangling or not.
 bool EntryExists(std::u16string_view path);
 
+// Puts the folder's entries on the disk as they stand (the renames made in it, a file
+// made in it), so that a power cut can no longer take them back: a sync of the
+// folder (fsync; FlushFileBuffers on Windows), or of its whole file system where a
+// folder cannot be synced alone. False when the system says that it failed.
+bool SyncFolder(std::u16string_view folderPath);
+
 #if !defined(_WIN32)
 // The name with every letter in one case (Unicode simple case folding), as a file
 // system that ignores letter case compares names. Bytes outside UTF-8 stay as they are.

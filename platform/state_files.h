@@ -60,7 +60,8 @@ std::u16string ProgramStateFolder();
 enum class StateFolderCheck { ready, missing, notFolder, link, othersOwnIt, othersCanChangeIt, unusable };
 
 // Checks the state folder; with create, makes it first where it is missing, and the
-// folders above it, readable by the user alone.
+// folders above it, readable by the user alone, each folder made put on the disk in
+// the one that holds it.
 StateFolderCheck CheckStateFolder(const std::u16string& path, bool create);
 
 // The folder's identity for good, as text, where its file system keeps its numbers
@@ -88,6 +89,9 @@ public:
     bool HoldExisting(const std::u16string& path);
     // Writes all of bytes at the end, straight to the system (no buffer of ours).
     bool Append(std::string_view bytes);
+    // Puts what was written on the disk (fdatasync; FlushFileBuffers on Windows):
+    // once it returns true, a power cut no longer takes it back.
+    bool Sync();
     void Close();
     bool open() const { return m_handle != kNoHandle; }
 

@@ -220,7 +220,7 @@ int RealRenameat2(int oldFolder, const char* oldPath, int newFolder, const char*
     return ::renameat2(oldFolder, oldPath, newFolder, newPath, flags);
 }
 
-const SystemCalls kRealCalls{RealRenameat2, ::mknod, ::unlink, ::rename};
+const SystemCalls kRealCalls{RealRenameat2, ::mknod, ::unlink, ::rename, ::fdatasync, ::fsync, ::syncfs};
 const SystemCalls* g_calls = &kRealCalls;
 
 }  // namespace
@@ -901,6 +901,19 @@ FolderIdentity IdentifyFolder(std::u16string_view path) {
 bool EntryExists(std::u16string_view path) {
     struct stat info {};
     return lstat(EncodeName(path).c_str(), &info) == 0;
+}
+
+bool SyncFolder(std::u16string_view folderPath) {
+    const int fd = ::open(EncodeName(folderPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool synced = Calls().fsync(fd) == 0;
+    // Some file systems take no sync of a folder (EINVAL); the sync of the whole file
+    // system is then the only way to its entries.
+    if (!synced && (errno == EINVAL || errno == ENOTSUP || errno == ENOSYS || errno == EBADF)) {
+        synced = Calls().syncfs(fd) == 0;
+    }
+    ::close(fd);
+    return synced;
 }
 
 }  // namespace quillmark::platform

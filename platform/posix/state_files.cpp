@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "platform/file_system.h"
+#include "platform/posix/system_calls.h"
 
 namespace quillmark::platform {
 namespace {
@@ -93,10 +94,14 @@ bool MakeFolders(const std::string& native) {
     if (::stat(native.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
     const std::size_t slash = native.find_last_of('/');
     if (slash != std::string::npos && slash > 0 && !MakeFolders(native.substr(0, slash))) return false;
-    if (::mkdir(native.c_str(), 0700) == 0 || errno == EEXIST) {
-        return ::stat(native.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (::mkdir(native.c_str(), 0700) == 0) {
+        // A folder's entry in the one above, as a journal's in its folder, must reach
+        // the disk before any rename that the journal covers.
+        SyncFolder(DecodeName(slash != std::string::npos && slash > 0 ? native.substr(0, slash) : "/"));
+    } else if (errno != EEXIST) {
+        return false;
     }
-    return false;
+    return ::stat(native.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 }  // namespace
@@ -120,8 +125,12 @@ StateFolderCheck CheckStateFolder(const std::u16string& path, bool create) {
         return StateFolderCheck::othersCanChangeIt;
     }
     int fd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT && create && (::mkdirat(parentFd, name.c_str(), 0700) == 0 || errno == EEXIST)) {
-        fd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT && create) {
+        const bool made = ::mkdirat(parentFd, name.c_str(), 0700) == 0;
+        if (made) posix::Calls().fsync(parentFd);
+        if (made || errno == EEXIST) {
+            fd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
     }
     const int openError = errno;
     ::close(parentFd);
@@ -211,6 +220,15 @@ bool HeldFile::Append(std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
+}
+
+bool HeldFile::Sync() {
+    if (m_handle == kNoHandle) return false;
+    int result;
+    do {
+        result = posix::Calls().fdatasync(static_cast<int>(m_handle));
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
 }
 
 void HeldFile::Close() {

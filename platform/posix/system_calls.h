@@ -1,6 +1,8 @@
-// The system calls that the POSIX rename makes, in one place, so that tests can
-// make the file system refuse what a real one would (a FUSE mount refusing the
-// no-replace flag, a file system that takes no mknod) on the machine they run on.
+// The system calls that the POSIX rename makes, and the syncs that put a pass's
+// journal and renames on the disk, in one place, so that tests can make the file
+// system refuse what a real one would (a FUSE mount refusing the no-replace flag, a
+// file system that takes no mknod) on the machine they run on, and can see when
+// what was written reaches the disk.
 #pragma once
 
 #include <sys/types.h>
@@ -12,6 +14,9 @@ struct SystemCalls {
     int (*mknod)(const char* path, mode_t mode, dev_t device);
     int (*unlink)(const char* path);
     int (*rename)(const char* oldPath, const char* newPath);
+    int (*fdatasync)(int fd);
+    int (*fsync)(int fd);
+    int (*syncfs)(int fd);
 };
 
 // The calls in use: the real ones, unless a test has put others in place.

@@ -316,4 +316,21 @@ std::size_t MaxNameBytes(std::u16string_view folderPath) {
     return 255;
 }
 
+bool SyncFolder(std::u16string_view folderPath) {
+    std::wstring wide;
+    if (!ToWide(folderPath, wide)) return false;
+    // A folder path ends in a separator, which only a drive's root keeps.
+    while (wide.size() > 3 && (wide.back() == L'\\' || wide.back() == L'/')) wide.pop_back();
+    // A folder opens only with backup semantics; its flush needs the right to write
+    // to it, which adding a file is for a folder. Flushing the whole volume instead
+    // would need an administrator's rights.
+    HANDLE folder = CreateFileW(wide.c_str(), FILE_WRITE_DATA | FILE_APPEND_DATA,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) return false;
+    const bool flushed = FlushFileBuffers(folder) != 0;
+    CloseHandle(folder);
+    return flushed;
+}
+
 }  // namespace quillmark::platform

@@ -92,7 +92,12 @@ bool MakeFolders(const std::u16string& path) {
     const std::size_t separator = path.find_last_of(u"\\/");
     if (separator != std::u16string::npos && separator > 2 && !MakeFolders(path.substr(0, separator))) return false;
     // The folder takes the rights of the one it is made in: the user's own profile.
-    if (!CreateDirectoryW(wide.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    if (CreateDirectoryW(wide.c_str(), nullptr)) {
+        // Its entry reaches the disk before any rename that a journal in it covers.
+        if (separator != std::u16string::npos) SyncFolder(path.substr(0, separator + 1));
+    } else if (GetLastError() != ERROR_ALREADY_EXISTS) {
+        return false;
+    }
     attributes = GetFileAttributesW(wide.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
@@ -109,7 +114,9 @@ StateFolderCheck CheckStateFolder(const std::u16string& path, bool create) {
     const std::wstring wide = Wide(path);
     DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES && create) {
-        if (!CreateDirectoryW(wide.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        if (CreateDirectoryW(wide.c_str(), nullptr)) {
+            SyncFolder(path.substr(0, separator + 1));
+        } else if (GetLastError() != ERROR_ALREADY_EXISTS) {
             return StateFolderCheck::unusable;
         }
         attributes = GetFileAttributesW(wide.c_str());
@@ -193,6 +200,12 @@ bool HeldFile::Append(std::string_view bytes) {
         bytes.remove_prefix(written);
     }
     return true;
+}
+
+bool HeldFile::Sync() {
+    if (m_handle == kNoHandle) return false;
+    // The handle may append, which is the right a flush needs.
+    return FlushFileBuffers(reinterpret_cast<HANDLE>(m_handle)) != 0;
 }
 
 void HeldFile::Close() {
