@@ -16,6 +16,7 @@
 #include <string>
 
 #include "engine/rename_rules.h"
+#include "platform/file_system.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace quillmark;
@@ -101,22 +102,46 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(ParseNumber(oldName) == PlainNumber(oldName));
 
     const std::u16string newName = MakeNewName(params, oldName, place);
+    // A name that the rules change loses the dots and spaces at its end; one that
+    // they leave as it was is the old name itself.
+    if (newName != oldName) {
+        FUZZ_CHECK(newName.empty() || (newName.back() != u'.' && newName.back() != u' '));
+    }
+    // The name the mode made (raw), as the rules finish it.
+    const auto finished = [&oldName](std::u16string raw) {
+        if (raw == oldName) return raw;
+        while (!raw.empty() && (raw.back() == u'.' || raw.back() == u' ')) raw.pop_back();
+        return raw;
+    };
     switch (params.mode) {
-        case RenameMode::Delete:
+        case RenameMode::Delete: {
+            const std::u16string left = ReplaceAll(oldName, text, u"");
+            // "_" in front of a leading dot that the deletion brought, or of any where a
+            // dot hides nothing; never of a name that was hidden and stays a name.
+            const bool keptHidden = platform::kLeadingDotHides && oldName.starts_with(u'.') &&
+                                    left.find_first_not_of(u". ") != std::u16string::npos;
+            const bool underscore = left.starts_with(u'.') && !keptHidden;
+            FUZZ_CHECK(newName == finished(underscore ? u"_" + left : left));
             FUZZ_CHECK(newName.size() <= oldName.size() + 1);
             if (newName.size() > oldName.size()) FUZZ_CHECK(newName == u"_" + oldName);
             break;
-        case RenameMode::Insert:
-            FUZZ_CHECK(newName.size() == oldName.size() + text.size());
+        }
+        case RenameMode::Insert: {
+            const std::u16string raw = number == -1 ? oldName + text : InsertAt(oldName, number <= 0 ? 0 : number - 1, text);
+            FUZZ_CHECK(raw.size() == oldName.size() + text.size());
+            FUZZ_CHECK(newName == finished(raw));
             break;
-        case RenameMode::Replace:
+        }
+        case RenameMode::Replace: {
+            const std::u16string raw = ReplaceAll(oldName, text, other);
+            FUZZ_CHECK(newName == finished(raw));
             if (text.empty()) {
                 FUZZ_CHECK(newName == oldName);
             } else {
                 // Some of the occurrences replaced, at most as many as can stand side by side.
                 const auto most = static_cast<std::int64_t>(Occurrences(oldName, text));
                 const auto step = static_cast<std::int64_t>(other.size()) - static_cast<std::int64_t>(text.size());
-                const auto grown = static_cast<std::int64_t>(newName.size()) - static_cast<std::int64_t>(oldName.size());
+                const auto grown = static_cast<std::int64_t>(raw.size()) - static_cast<std::int64_t>(oldName.size());
                 if (step == 0) {
                     FUZZ_CHECK(grown == 0);
                 } else {
@@ -124,16 +149,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
             }
             break;
+        }
         case RenameMode::Sequence: {
-            FUZZ_CHECK(newName.size() >= text.size() + 2 + other.size());
-            const std::size_t digits = newName.size() - text.size() - 1 - other.size();
-            FUZZ_CHECK(digits <= 11);
-            FUZZ_CHECK(newName.starts_with(text) && newName.ends_with(u"." + other));
-            const std::u16string shown = newName.substr(text.size(), digits);
             const auto expected = static_cast<std::int32_t>(static_cast<std::uint32_t>(number) +
                                                             static_cast<std::uint32_t>(place));
-            FUZZ_CHECK(PlainNumber(shown) == expected);
-            FUZZ_CHECK(shown == u"0" || (shown[0] != u'0' && shown != u"-0" && !shown.starts_with(u"-0")));
+            const std::string digits = std::to_string(expected);
+            const std::u16string raw = text + std::u16string(digits.begin(), digits.end()) + u"." + other;
+            FUZZ_CHECK(newName == finished(raw));
+            FUZZ_CHECK(PlainNumber(raw.substr(text.size(), digits.size())) == expected);
             break;
         }
     }
