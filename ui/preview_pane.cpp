@@ -10,6 +10,7 @@
 #include "platform/file_system.h"
 #include "ui/accessibility.h"
 #include "ui/text_convert.h"
+#include "ui/window_placement.h"
 
 namespace quillmark::ui {
 namespace {
@@ -136,12 +137,6 @@ PreviewPlacement PlacePreview(wxSize fixedClient, wxSize frame, wxSize workArea)
     return placement;
 }
 
-wxRect KeepInside(wxRect window, const wxRect& workArea) {
-    window.x = std::max(std::min(window.x, workArea.GetRight() + 1 - window.width), workArea.x);
-    window.y = std::max(std::min(window.y, workArea.GetBottom() + 1 - window.height), workArea.y);
-    return window;
-}
-
 // The rows, drawn on demand: old name, new name, outcome, the columns sharing the
 // width the list has.
 class PreviewPane::RowList : public wxListCtrl {
@@ -212,12 +207,7 @@ void PreviewPane::Open() {
     SetSize(wxRect(below ? wxPoint(0, m_fixedClient.y) : wxPoint(m_fixedClient.x, 0), m_placement.paneSize));
     Show();
     Layout();
-    // Where the program may place its window, the grown window is moved into the
-    // work area; where the compositor places windows, the move is not made, and the
-    // pane, inside the window, stands wherever the window does.
-    const wxRect window(m_owner->GetScreenPosition(), grown + frame);
-    const wxRect inside = KeepInside(window, workArea);
-    if (inside.GetPosition() != window.GetPosition()) m_owner->Move(inside.GetPosition());
+    PlaceGrownWindow(*m_owner, wxRect(m_owner->GetScreenPosition(), grown + frame), workArea);
 }
 
 void PreviewPane::Close() {

@@ -80,10 +80,6 @@ constexpr int kPreviewHeight = 320;
 constexpr int kPreviewWidth = 720;
 PreviewPlacement PlacePreview(wxSize fixedClient, wxSize frame, wxSize workArea);
 
-// The window's rectangle moved, as little as it takes, into the work area (its
-// top-left corner first when it is larger).
-wxRect KeepInside(wxRect window, const wxRect& workArea);
-
 class PreviewPane : public wxPanel {
 public:
     // Made closed, in the owner's client area beyond its fixed layout, which is the

@@ -10,6 +10,7 @@
 
 #include "tests/ui/ui_test_support.h"
 #include "ui/preview_pane.h"
+#include "ui/window_placement.h"
 
 namespace quillmark::testing {
 namespace {
@@ -222,7 +223,7 @@ TEST(PreviewPlacement, BelowWhereTheWorkAreaIsHighEnoughElseRightElseTheLargerRo
     }
 }
 
-TEST(PreviewPlacement, KeepInsideMovesTheWindowAsLittleAsItTakes) {
+TEST(WindowPlacement, KeepInsideMovesTheWindowAsLittleAsItTakes) {
     struct Row {
         const char* label;
         wxRect window;

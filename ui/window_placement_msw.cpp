@@ -1,0 +1,10 @@
+#include "ui/window_placement.h"
+
+namespace quillmark::ui {
+
+void PlaceGrownWindow(wxTopLevelWindow& window, const wxRect& grown, const wxRect& workArea) {
+    const wxRect inside = KeepInside(grown, workArea);
+    if (inside.GetPosition() != grown.GetPosition()) window.Move(inside.GetPosition());
+}
+
+}  // namespace quillmark::ui
