@@ -185,11 +185,13 @@ PreviewPane::PreviewPane(wxTopLevelWindow* owner) : m_owner(owner), m_fixedClien
     Bind(wxEVT_SIZE, &PreviewPane::OnSize, this);
     Bind(wxEVT_CHAR_HOOK, &PreviewPane::OnCharHook, this);
     owner->Bind(wxEVT_CHILD_FOCUS, &PreviewPane::OnOwnerChildFocus, this);
+    owner->Bind(wxEVT_ACTIVATE, &PreviewPane::OnOwnerActivate, this);
     m_focusOutside = wxWindow::FindFocus();
 }
 
 PreviewPane::~PreviewPane() {
     m_owner->Unbind(wxEVT_CHILD_FOCUS, &PreviewPane::OnOwnerChildFocus, this);
+    m_owner->Unbind(wxEVT_ACTIVATE, &PreviewPane::OnOwnerActivate, this);
     m_alive->store(false);
     StopWorkers(true);
 }
@@ -207,7 +209,13 @@ void PreviewPane::Open() {
     SetSize(wxRect(below ? wxPoint(0, m_fixedClient.y) : wxPoint(m_fixedClient.x, 0), m_placement.paneSize));
     Show();
     Layout();
-    PlaceGrownWindow(*m_owner, wxRect(m_owner->GetScreenPosition(), grown + frame), workArea);
+    // The control that has the focus now is where it goes back to, unless the user
+    // moves it in the window while the pane is open.
+    wxWindow* focus = wxWindow::FindFocus();
+    if (focus != nullptr && focus != m_owner && !Contains(focus)) m_focusOutside = focus;
+    if (PlaceGrownWindow(*m_owner, wxRect(m_owner->GetScreenPosition(), grown + frame), workArea)) {
+        m_focusOnActivation = focus;
+    }
 }
 
 void PreviewPane::Close() {
@@ -239,6 +247,19 @@ void PreviewPane::OnOwnerChildFocus(wxChildFocusEvent& event) {
     event.Skip();
     wxWindow* focused = event.GetWindow();
     if (focused != nullptr && focused != m_owner && !Contains(focused)) m_focusOutside = focused;
+}
+
+void PreviewPane::OnOwnerActivate(wxActivateEvent& event) {
+    event.Skip();
+    // A window placed anew is activated anew, and the toolkit then gives the focus
+    // to the control it saw with it last, which may be an older one than the control
+    // that had it when the pane opened: that one gets it back, once the toolkit is done.
+    if (!event.GetActive() || m_focusOnActivation == nullptr) return;
+    wxWeakRef<wxWindow> focus = m_focusOnActivation;
+    m_focusOnActivation = nullptr;
+    CallAfter([focus] {
+        if (focus != nullptr) focus->SetFocus();
+    });
 }
 
 void PreviewPane::OnCharHook(wxKeyEvent& event) {

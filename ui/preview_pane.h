@@ -119,6 +119,7 @@ private:
     void OnSize(wxSizeEvent& event);
     void OnCharHook(wxKeyEvent& event);
     void OnOwnerChildFocus(wxChildFocusEvent& event);
+    void OnOwnerActivate(wxActivateEvent& event);
     bool Contains(const wxWindow* window) const;
     bool HasFocusWithin() const;
 
@@ -134,6 +135,8 @@ private:
     RowList* m_list = nullptr;
     // The control of the window, outside the pane, that had the keyboard focus last.
     wxWeakRef<wxWindow> m_focusOutside;
+    // The control to give the focus back to when the window, placed anew, is active again.
+    wxWeakRef<wxWindow> m_focusOnActivation;
     std::unique_ptr<PreviewRows> m_rows;
     struct Worker {
         std::thread thread;

@@ -7,7 +7,7 @@
 
 namespace quillmark::ui {
 
-void PlaceGrownWindow(wxTopLevelWindow& window, const wxRect& grown, const wxRect& workArea) {
+bool PlaceGrownWindow(wxTopLevelWindow& window, const wxRect& grown, const wxRect& workArea) {
 #ifdef GDK_WINDOWING_WAYLAND
     if (GDK_IS_WAYLAND_DISPLAY(gdk_display_get_default())) {
         // A Wayland client neither knows nor sets where its window stands, and a
@@ -18,11 +18,12 @@ void PlaceGrownWindow(wxTopLevelWindow& window, const wxRect& grown, const wxRec
         GtkWidget* widget = window.GetHandle();
         gtk_widget_hide(widget);
         gtk_widget_show(widget);
-        return;
+        return true;
     }
 #endif
     const wxRect inside = KeepInside(grown, workArea);
     if (inside.GetPosition() != grown.GetPosition()) window.Move(inside.GetPosition());
+    return false;
 }
 
 }  // namespace quillmark::ui

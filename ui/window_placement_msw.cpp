@@ -2,9 +2,10 @@
 
 namespace quillmark::ui {
 
-void PlaceGrownWindow(wxTopLevelWindow& window, const wxRect& grown, const wxRect& workArea) {
+bool PlaceGrownWindow(wxTopLevelWindow& window, const wxRect& grown, const wxRect& workArea) {
     const wxRect inside = KeepInside(grown, workArea);
     if (inside.GetPosition() != grown.GetPosition()) window.Move(inside.GetPosition());
+    return false;
 }
 
 }  // namespace quillmark::ui
