@@ -144,6 +144,7 @@ TEST_F(RunControl, APressWhileBusyGivesTheInputsBackOnly) {
 }
 
 TEST_F(RunControl, AClickDuringAPassIsDroppedNotRunAfterIt) {
+    if (!CanSimulateInput()) GTEST_SKIP() << "real key presses and clicks need an X display";
     TempFolder folder;
     folder.AddFile(u"a");
     ChooseFolder(folder);
@@ -167,6 +168,7 @@ TEST_F(RunControl, AClickDuringAPassIsDroppedNotRunAfterIt) {
 }
 
 TEST_F(RunControl, AfterAPassTheFocusIsBackSoEnterAndEscWork) {
+    if (!CanSimulateInput()) GTEST_SKIP() << "real key presses and clicks need an X display";
     TempFolder folder;
     folder.AddFile(u"a-b");
     ChooseFolder(folder);
@@ -225,6 +227,7 @@ TEST_F(FailingPass, APassThatThrowsSaysSoAndGivesTheWindowBack) {
 }
 
 TEST_F(RunControl, KeysPressedDuringAPassNeitherStartAnotherNorClose) {
+    if (!CanSimulateInput()) GTEST_SKIP() << "real key presses and clicks need an X display";
     TempFolder folder;
     for (const char16_t* name : {u"a", u"b", u"c"}) folder.AddFile(name);
     ChooseFolder(folder);
