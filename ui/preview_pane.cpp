@@ -186,7 +186,6 @@ PreviewPane::PreviewPane(wxTopLevelWindow* owner) : m_owner(owner), m_fixedClien
     Bind(wxEVT_CHAR_HOOK, &PreviewPane::OnCharHook, this);
     owner->Bind(wxEVT_CHILD_FOCUS, &PreviewPane::OnOwnerChildFocus, this);
     owner->Bind(wxEVT_ACTIVATE, &PreviewPane::OnOwnerActivate, this);
-    m_focusOutside = wxWindow::FindFocus();
 }
 
 PreviewPane::~PreviewPane() {
