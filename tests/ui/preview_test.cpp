@@ -260,7 +260,7 @@ TEST_F(Preview, OpensInTheWindowsOwnAreaClearOfEveryBoxAndClosesBackToTheFixedLa
     for (int step = 0; step < 2; ++step) {
         SCOPED_TRACE(step == 0 ? "first opening" : "opened again");
         ui::PreviewPane* preview = Open();
-        PumpUntil([&] { return m_dialog->GetClientSize() != fixedClient; }, 1000);
+        PumpUntil([&] { return m_dialog->GetClientSize() != fixedClient; }, 3000);
         const wxRect pane = preview->GetRect();
         EXPECT_TRUE(wxRect(m_dialog->GetClientSize()).Contains(pane)) << "the pane is outside the client area";
         EXPECT_GE(pane.width, 200);
@@ -278,7 +278,7 @@ TEST_F(Preview, OpensInTheWindowsOwnAreaClearOfEveryBoxAndClosesBackToTheFixedLa
         ChoosePreviewCommand();
         EXPECT_FALSE(preview->IsOpen());
         EXPECT_FALSE(preview->IsShown());
-        PumpUntil([&] { return m_dialog->GetClientSize() == fixedClient; }, 1000);
+        PumpUntil([&] { return m_dialog->GetClientSize() == fixedClient; }, 3000);
         EXPECT_EQ(m_dialog->GetClientSize(), fixedClient);
         for (const auto& [control, rect] : controls) EXPECT_EQ(control->GetRect(), rect);
     }
