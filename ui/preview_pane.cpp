@@ -262,6 +262,10 @@ void PreviewPane::OnOwnerActivate(wxActivateEvent& event) {
 }
 
 void PreviewPane::OnCharHook(wxKeyEvent& event) {
+    if (m_busy && m_busy()) {
+        event.Skip();  // the window drops it
+        return;
+    }
     // Esc closes the pane when the focus is in it; in the rest of the window it
     // keeps ending the program.
     if (event.GetKeyCode() == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE) {

@@ -22,6 +22,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/rename_rules.h"
@@ -93,6 +94,9 @@ public:
     // pane goes back to the control of the window that had it last.
     void Close();
     bool IsOpen() const { return m_open; }
+    // Keys pressed in the pane while busy() says so do nothing: the window drops its
+    // input during a pass.
+    void IgnoreKeysWhile(std::function<bool()> busy) { m_busy = std::move(busy); }
     PreviewPlacement::Side side() const { return m_placement.side; }
 
     // Starts the preview of params over the folder as listed; what the window shows
@@ -124,6 +128,7 @@ private:
     bool HasFocusWithin() const;
 
     wxTopLevelWindow* m_owner;
+    std::function<bool()> m_busy;
     // Kept apart from the toolkit's shown state, which follows the window's mapping.
     bool m_open = false;
     wxSize m_fixedClient;

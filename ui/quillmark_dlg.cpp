@@ -462,6 +462,7 @@ void CQuillmarkDlg::RefreshFileList() {
 void CQuillmarkDlg::OnPreview() {
     if (m_preview == nullptr) {
         m_preview = new ui::PreviewPane(this);
+        m_preview->IgnoreKeysWhile([this] { return m_passRunning; });
         m_preview->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
             if (event.GetEventObject() == m_preview) m_preview = nullptr;
             event.Skip();
