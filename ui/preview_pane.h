@@ -97,7 +97,6 @@ public:
     // Keys pressed in the pane while busy() says so do nothing: the window drops its
     // input during a pass.
     void IgnoreKeysWhile(std::function<bool()> busy) { m_busy = std::move(busy); }
-    PreviewPlacement::Side side() const { return m_placement.side; }
 
     // Starts the preview of params over the folder as listed; what the window shows
     // is replaced once it is ready. An earlier preview not ready yet is given up.
@@ -129,7 +128,8 @@ private:
 
     wxTopLevelWindow* m_owner;
     std::function<bool()> m_busy;
-    // Kept apart from the toolkit's shown state, which follows the window's mapping.
+    // Kept apart from the toolkit's shown state, which on GTK also says whether the
+    // pane's widget is laid out yet.
     bool m_open = false;
     wxSize m_fixedClient;
     PreviewPlacement m_placement;
