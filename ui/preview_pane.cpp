@@ -119,15 +119,15 @@ std::vector<wxString> WrapToWidth(const wxString& text, int width, const std::fu
     return lines;
 }
 
-PreviewPlacement PlacePreview(wxSize fixedClient, wxSize frame, wxSize workArea) {
+PreviewPlacement PlacePreview(wxSize fixedClient, wxSize frame, wxSize workArea, wxSize wanted) {
     const int roomBelow = workArea.y - fixedClient.y - frame.y;
     const int roomRight = workArea.x - fixedClient.x - frame.x;
     PreviewPlacement placement;
-    if (roomBelow >= kPreviewHeight) {
-        placement.paneSize = wxSize(fixedClient.x, kPreviewHeight);
-    } else if (roomRight >= kPreviewWidth) {
+    if (roomBelow >= wanted.y) {
+        placement.paneSize = wxSize(fixedClient.x, wanted.y);
+    } else if (roomRight >= wanted.x) {
         placement.side = PreviewPlacement::Side::right;
-        placement.paneSize = wxSize(kPreviewWidth, fixedClient.y);
+        placement.paneSize = wxSize(wanted.x, fixedClient.y);
     } else if (roomBelow >= roomRight) {
         placement.paneSize = wxSize(fixedClient.x, std::max(roomBelow, 0));
     } else {
@@ -167,7 +167,7 @@ private:
 PreviewPane::PreviewPane(wxTopLevelWindow* owner) : m_owner(owner), m_fixedClient(owner->GetClientSize()) {
     // Made hidden: the window keeps its fixed layout until the pane opens.
     Hide();
-    Create(owner, wxID_ANY, wxPoint(0, m_fixedClient.y), wxSize(m_fixedClient.x, kPreviewHeight), wxTAB_TRAVERSAL);
+    Create(owner, wxID_ANY, wxPoint(0, m_fixedClient.y), wxSize(m_fixedClient.x, 0), wxTAB_TRAVERSAL);
     m_counts = new wxStaticText(this, wxID_ANY, wxString());
     m_closeButton = new wxButton(this, wxID_ANY, L"关闭预览");
     m_note = new wxStaticText(this, wxID_ANY, kUnforeseeable);
@@ -200,7 +200,8 @@ void PreviewPane::Open() {
     m_open = true;
     const wxRect workArea = wxDisplay(m_owner).GetClientArea();
     const wxSize frame = m_owner->GetSize() - m_owner->GetClientSize();
-    m_placement = PlacePreview(m_fixedClient, frame, workArea.GetSize());
+    m_placement =
+        PlacePreview(m_fixedClient, frame, workArea.GetSize(), m_owner->FromDIP(wxSize(kPreviewWidth, kPreviewHeight)));
     const bool below = m_placement.side == PreviewPlacement::Side::below;
     const wxSize grown = below ? wxSize(m_fixedClient.x, m_fixedClient.y + m_placement.paneSize.y)
                                : wxSize(m_fixedClient.x + m_placement.paneSize.x, m_fixedClient.y);

@@ -72,14 +72,17 @@ struct PreviewPlacement {
 };
 
 // The pane's size as the window's work area allows it: below the fixed layout, as wide
-// as it, when the window grown by kPreviewHeight still fits the work area's height;
-// else to its right, as high as it, when kPreviewWidth fits beside it; else on the
+// as it, when the window grown by the height wanted still fits the work area's height;
+// else to its right, as high as it, when the width wanted fits beside it; else on the
 // side with more room, as large as that room, so that the grown window never needs
 // more than the work area. `fixedClient` is the client area of the fixed layout,
-// `frame` what the window's frame adds to it.
-constexpr int kPreviewHeight = 320;
+// `frame` what the window's frame adds to it, `wanted` the pane's width on the right
+// and its height below.
+PreviewPlacement PlacePreview(wxSize fixedClient, wxSize frame, wxSize workArea, wxSize wanted);
+
+// What the pane asks for, in pixels of a screen of standard density.
 constexpr int kPreviewWidth = 720;
-PreviewPlacement PlacePreview(wxSize fixedClient, wxSize frame, wxSize workArea);
+constexpr int kPreviewHeight = 320;
 
 class PreviewPane : public wxPanel {
 public:

@@ -210,7 +210,8 @@ TEST(PreviewPlacement, BelowWhereTheWorkAreaIsHighEnoughElseRightElseTheLargerRo
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
-        const ui::PreviewPlacement placement = ui::PlacePreview(fixedClient, frame, row.workArea);
+        const ui::PreviewPlacement placement =
+            ui::PlacePreview(fixedClient, frame, row.workArea, wxSize(ui::kPreviewWidth, ui::kPreviewHeight));
         EXPECT_EQ(placement.side, row.side);
         EXPECT_EQ(placement.paneSize, row.pane);
         if (placement.paneSize.x > 0 && placement.paneSize.y > 0 && row.workArea.x >= 682 && row.workArea.y >= 538) {
