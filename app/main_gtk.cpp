@@ -1,5 +1,6 @@
 // The process entry on Linux.
 #include <glib.h>
+#include <gtk/gtk.h>
 #include <wx/app.h>
 
 #include <string>
@@ -51,6 +52,14 @@ int main(int argc, char** argv) {
     int toolkitArgc = argc;
     if (!wxEntryStart(toolkitArgc, toolkitArgv.data())) {
         // Without a display the toolkit has said why already.
+        return 1;
+    }
+    // A Wayland compositor may run with no input seat at all (a headless one, or a
+    // kiosk started before any device). A session whose seat has no keyboard yet is
+    // fine; without a seat, GTK's modal windows fail inside the toolkit.
+    if (gdk_display_get_default_seat(gdk_display_get_default()) == nullptr) {
+        quillmark::app::ReportNoInputSeat();
+        wxEntryCleanup();
         return 1;
     }
     std::vector<std::u16string> arguments;

@@ -79,6 +79,10 @@ void ReportUsageError(const wxString& message) {
 
 void ReportNoWindow() { Write(stderr, L"Quillmark 无法创建它的窗口：没有可用的图形显示。"); }
 
+void ReportNoInputSeat() {
+    Write(stderr, L"Quillmark 无法打开它的窗口：这个图形会话没有输入座席（键盘、鼠标或触摸屏都无从接入）。");
+}
+
 void ShowHelp(const wxString& help) {
     if (Write(stdout, help)) return;
     wxMessageDialog box(nullptr, help, kCaption, wxOK | wxICON_NONE);

@@ -45,4 +45,9 @@ void ShowHelp(const wxString& help);
 // window system to make it on, no box can show either.
 void ReportNoWindow();
 
+// Tells the user, on standard error, that the session has no input seat at all (a
+// compositor started without one), where no window could take a key or a click,
+// and the toolkit's modal windows cannot run.
+void ReportNoInputSeat();
+
 }  // namespace quillmark::app

@@ -70,7 +70,7 @@
 #include "platform/file_system.h"
 #include "ui/control_ids.h"
 #include "ui/file_list_view.h"
-#include "ui/preview_window.h"
+#include "ui/preview_pane.h"
 #include "ui/quillmark_dlg.h"
 
 namespace {
@@ -389,7 +389,7 @@ int TimePass(const std::string& scratch, long files, long rounds) {
 
 // Waits until the preview shows what was asked for last, then lets its rows paint
 // and waits for the display server to draw them.
-void WaitForPreview(ui::PreviewWindow& preview) {
+void WaitForPreview(ui::PreviewPane& preview) {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     wxEventLoopBase* loop = wxEventLoopBase::GetActive();
     while (!preview.ready()) {
@@ -412,7 +412,7 @@ int TimePreview(const std::string& folder, const std::string& largeFolder, long 
     window.ChooseReplace(L"IMG_", L"PIC_");
     window.WaitUntilPainted();
     window.dialog().OnPreview();
-    ui::PreviewWindow& preview = *window.dialog().preview();
+    ui::PreviewPane& preview = *window.dialog().preview();
     WaitForPreview(preview);
     auto* find = static_cast<wxTextCtrl*>(window.dialog().FindWindow(IDC_REPLACE_FIND));
     const std::u16string folderPath = window.dialog().folderPath();

@@ -477,19 +477,23 @@ void CQuillmarkDlg::RefreshFileList() {
 
 void CQuillmarkDlg::OnPreview() {
     if (m_preview == nullptr) {
-        m_preview = new ui::PreviewWindow(this);
+        m_preview = new ui::PreviewPane(this);
+        m_preview->IgnoreKeysWhile([this] { return m_passRunning; });
         m_preview->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
             if (event.GetEventObject() == m_preview) m_preview = nullptr;
             event.Skip();
         });
     }
-    m_preview->Show();
-    m_preview->Raise();
+    if (m_preview->IsOpen()) {
+        m_preview->Close();
+        return;
+    }
+    m_preview->Open();
     UpdatePreview();
 }
 
 void CQuillmarkDlg::UpdatePreview() {
-    if (m_preview != nullptr && m_preview->IsShown()) m_preview->Follow(m_folderPath, ReadRenameParams(), m_listing);
+    if (m_preview != nullptr && m_preview->IsOpen()) m_preview->Follow(m_folderPath, ReadRenameParams(), m_listing);
 }
 
 bool CQuillmarkDlg::UndoAvailable() const {

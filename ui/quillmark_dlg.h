@@ -23,7 +23,7 @@
 #include "pass/journalled_pass.h"
 #include "ui/file_list_view.h"
 #include "ui/input_gate.h"
-#include "ui/preview_window.h"
+#include "ui/preview_pane.h"
 
 namespace quillmark::ui {
 
@@ -72,10 +72,10 @@ public:
     void OnUndoLastPass();
     // Whether the chosen folder has a pass kept to undo.
     bool UndoAvailable() const;
-    // Opens the preview window beside this one, or brings it forward; it follows the
-    // folder, the mode and the texts from then on.
+    // Opens the preview in the window's own area, or closes it when it is open; while
+    // open it follows the folder, the mode and the texts.
     void OnPreview();
-    quillmark::ui::PreviewWindow* preview() const { return m_preview; }
+    quillmark::ui::PreviewPane* preview() const { return m_preview; }
 
     // RenameReport
     void ReportProgress(std::int32_t fileNumber, std::int32_t fileCount) override;
@@ -143,7 +143,7 @@ private:
     bool m_aboutInContextMenu = false;
     // The undo command of the system menu, where the window has one (Windows).
     wxMenu* m_systemMenu = nullptr;
-    quillmark::ui::PreviewWindow* m_preview = nullptr;
+    quillmark::ui::PreviewPane* m_preview = nullptr;
     // True while a pass runs inside OnBnClickedStart.
     bool m_passRunning = false;
     // What the user asked of the pass that runs: a stop, a close.

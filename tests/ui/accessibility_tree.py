@@ -23,6 +23,10 @@ from gi.repository import Atspi, GLib  # noqa: E402
 
 failures = []
 
+# Key presses go through xdotool, which needs an X display; on a Wayland display the
+# checks that need them are left to the run on Xvfb.
+KEYS = bool(os.environ.get("DISPLAY")) and os.environ.get("GDK_BACKEND") != "wayland"
+
 
 def check(condition, message):
     if not condition:
@@ -235,26 +239,27 @@ def list_by_keys_and_actions(app, folder, events):
     check(node.get_state_set().contains(Atspi.StateType.MANAGES_DESCENDANTS), "the list does not manage its rows")
     check(selected_rows(app) == [], f"rows selected before any choice: {selected_rows(app)}")
 
-    events.clear()
-    node.grab_focus()
-    check(wait_for(lambda: file_list(app).get_state_set().contains(Atspi.StateType.FOCUSED), 3),
-          "the list never took the focus")
-    key("Down")
-    check(wait_for(lambda: selected_rows(app) == names[:1], 3), f"Down selected {selected_rows(app)}, not {names[:1]}")
-    first = node.get_child_at_index(0)
-    check(has_state(first, Atspi.StateType.SELECTED) and has_state(first, Atspi.StateType.FOCUSED),
-          "the selected row is not selected and focused")
-    key("Down")
-    check(wait_for(lambda: selected_rows(app) == names[1:2], 3), f"Down selected {selected_rows(app)}, not {names[1:2]}")
-    check(not has_state(first, Atspi.StateType.SELECTED), "the row left behind is still selected")
-    descendants = wait_for(lambda: [e.any_data.get_name() for e in events.of("object:active-descendant-changed", "list")
-                                    if e.any_data is not None][-2:] == names[:2] and
-                           events.of("object:active-descendant-changed", "list"), 3)
-    check(descendants, "the moving selection sent no active-descendant events naming its rows: "
-          f"{[(e.type, e.any_data) for e in events.seen]}")
-    check(len(events.of("object:selection-changed", "list")) >= 2, "the moving selection sent no selection events")
-    check(any(e.source is not None and e.source.get_name() == names[1] and e.detail1 == 1
-              for e in events.of("object:state-changed:focused")), "the newly selected row's focus was not told")
+    if KEYS:
+        events.clear()
+        node.grab_focus()
+        check(wait_for(lambda: file_list(app).get_state_set().contains(Atspi.StateType.FOCUSED), 3),
+              "the list never took the focus")
+        key("Down")
+        check(wait_for(lambda: selected_rows(app) == names[:1], 3), f"Down selected {selected_rows(app)}, not {names[:1]}")
+        first = node.get_child_at_index(0)
+        check(has_state(first, Atspi.StateType.SELECTED) and has_state(first, Atspi.StateType.FOCUSED),
+              "the selected row is not selected and focused")
+        key("Down")
+        check(wait_for(lambda: selected_rows(app) == names[1:2], 3), f"Down selected {selected_rows(app)}, not {names[1:2]}")
+        check(not has_state(first, Atspi.StateType.SELECTED), "the row left behind is still selected")
+        descendants = wait_for(lambda: [e.any_data.get_name() for e in events.of("object:active-descendant-changed", "list")
+                                        if e.any_data is not None][-2:] == names[:2] and
+                               events.of("object:active-descendant-changed", "list"), 3)
+        check(descendants, "the moving selection sent no active-descendant events naming its rows: "
+              f"{[(e.type, e.any_data) for e in events.seen]}")
+        check(len(events.of("object:selection-changed", "list")) >= 2, "the moving selection sent no selection events")
+        check(any(e.source is not None and e.source.get_name() == names[1] and e.detail1 == 1
+                  for e in events.of("object:state-changed:focused")), "the newly selected row's focus was not told")
 
     # Through the selection interface, as a reader selects for its user.
     events.clear()
@@ -274,6 +279,47 @@ def list_by_keys_and_actions(app, folder, events):
     changes = events.of("object:children-changed", "list")
     check(len(changes) <= 2, f"{len(changes)} children-changed events for one refresh")
     check(selected_rows(app) == [], f"rows selected after the pass: {selected_rows(app)}")
+
+
+def preview_by_keys(app, folder):
+    """Ctrl+Shift+P from a box opens the preview in the window: a list named 预览 with
+    a row per file, clear of every text box, the focus left in the box; Esc in the
+    preview closes it alone and gives the focus back to the box."""
+    named(app, "批量删除", "radio button").do_action(0)
+    box = named(app, "删除文字", "text")
+    check(wait_for(lambda: has_state(box, Atspi.StateType.ENABLED), 3), "the delete box is disabled")
+    box.grab_focus()
+    expect_focus(app, "删除文字", "before the preview")
+    key("ctrl+shift+p")
+    # The toolkit's list of rows reads as a scroll pane holding them.
+    preview = wait_for(lambda: next((n for n in walk(app) if n.get_name() == "预览"
+                                     and role(n) in ("table", "list", "scroll pane")), None), 5)
+    check(preview is not None, f"no preview list after Ctrl+Shift+P: {[(role(n), n.get_name()) for n in walk(app)][-12:]}")
+    if preview is None:
+        return
+    check(wait_for(lambda: has_state(preview, Atspi.StateType.SHOWING), 3), "the preview list does not show")
+    expect_focus(app, "删除文字", "the preview opened")
+    area = preview.get_extents(Atspi.CoordType.WINDOW)
+    for node in walk(app):
+        if role(node) == "text" and has_state(node, Atspi.StateType.SHOWING):
+            r = node.get_extents(Atspi.CoordType.WINDOW)
+            overlap = (r.x < area.x + area.width and area.x < r.x + r.width and
+                       r.y < area.y + area.height and area.y < r.y + r.height)
+            check(not overlap, f"the preview covers the box {node.get_name()}")
+    type_text("q")
+    # The rows are drawn by a focusable part inside the scroll pane.
+    inner = next((n for n in walk(preview) if has_state(n, Atspi.StateType.FOCUSABLE)), preview)
+    inner.grab_focus()
+    in_preview = wait_for(lambda: has_state(inner, Atspi.StateType.FOCUSED), 3)
+    check(in_preview, "the preview's rows never took the focus")
+    if not in_preview:
+        return
+    key("Escape")
+    check(wait_for(lambda: not has_state(preview, Atspi.StateType.SHOWING), 3), "Esc left the preview open")
+    expect_focus(app, "删除文字", "Esc in the preview")
+    check(Atspi.Text.get_text(box, 0, -1) == "q", "the box lost what was typed")
+    key("BackSpace")
+    check(listing(folder) != [], "the preview or its Esc changed the folder")
 
 
 def end(window):
@@ -329,6 +375,8 @@ def long_list(program, env, work):
 def main():
     locale.setlocale(locale.LC_ALL, "")
     program = sys.argv[1]
+    if not KEYS:
+        print("no X display: the checks by key presses are skipped here (xdotool needs X11)")
     work = tempfile.mkdtemp(prefix="quillmark-a11y-")
     folder = os.path.join(work, "files")
     os.mkdir(folder)
@@ -379,59 +427,65 @@ def main():
             check(groups == ["操作模式"], f"{radio.get_name()} is labelled by {groups}")
             check(radio.get_name() != "", "a radio button without a name")
 
-        # Keys alone: the window holds the keyboard focus, the start button has it.
-        subprocess.run(["xdotool", "search", "--sync", "--pid", str(window.pid), "--onlyvisible", "--name", "Quillmark",
-                        "windowfocus", "--sync"], check=False, stdout=subprocess.DEVNULL)
-        time.sleep(0.5)
-        expect_focus(app, "开始执行", "at the start")
-        key("Tab")
-        expect_focus(app, "选择...", "Tab from the start button")
-        key("Tab")
-        expect_focus(app, "批量删除", "Tab into the mode group")
-        key("Tab")
-        expect_focus(app, "删除文字", "Tab from the mode group")
-        key("shift+Tab")
-        expect_focus(app, "批量删除", "Shift+Tab back into the group")
-        # The arrows move the mode.
-        key("Down")
-        check(wait_for(lambda: checked_mode(app) == "批量插入", 3), f"Down chose {checked_mode(app)}")
-        key("Down")
-        check(wait_for(lambda: checked_mode(app) == "批量替换", 3), f"Down chose {checked_mode(app)}")
-        key("Tab")
-        expect_focus(app, "替换文字", "Replace: the first box")
-        key("Tab")
-        expect_focus(app, "替换为", "Replace: the second box")
-        key("shift+Tab", "shift+Tab")
-        expect_focus(app, "批量替换", "back to the mode group")
-        key("Down")
-        check(wait_for(lambda: checked_mode(app) == "序列命名", 3), f"Down chose {checked_mode(app)}")
-        for box in ("主体文字", "序列起始编号", "后缀名"):
+        if KEYS:
+            # Keys alone: the window holds the keyboard focus, the start button has it.
+            subprocess.run(["xdotool", "search", "--sync", "--pid", str(window.pid), "--onlyvisible", "--name", "Quillmark",
+                            "windowfocus", "--sync"], check=False, stdout=subprocess.DEVNULL)
+            time.sleep(0.5)
+            expect_focus(app, "开始执行", "at the start")
             key("Tab")
-            expect_focus(app, box, "Sequence: the boxes in screen order")
-        key("shift+Tab", "shift+Tab", "shift+Tab")
-        expect_focus(app, "序列命名", "back to the mode group")
-        key("Up", "Up")
-        check(wait_for(lambda: checked_mode(app) == "批量插入", 3), f"Up chose {checked_mode(app)}")
-        key("Tab")
-        expect_focus(app, "插入文字", "Insert: the first box")
-        type_text("X")
-        key("Tab")
-        expect_focus(app, "插入位置", "Insert: the second box")
-        type_text("0")
-        # Enter runs the pass from a text box.
-        key("Return")
-        expected = ["Xa.txt", "Xb.txt"]
-        renamed = wait_for(lambda: sorted(os.listdir(folder)) == expected, 10)
-        check(renamed, f"the pass by keys left {sorted(os.listdir(folder))}, not {expected}")
-        check(wait_for(lambda: any(n.get_name() == "文件列表：[ 2 个文件 ]" for n in walk(app)
-                                   if role(n) != "label"), 3), "the list's name after the pass")
+            expect_focus(app, "选择...", "Tab from the start button")
+            key("Tab")
+            expect_focus(app, "批量删除", "Tab into the mode group")
+            key("Tab")
+            expect_focus(app, "删除文字", "Tab from the mode group")
+            key("shift+Tab")
+            expect_focus(app, "批量删除", "Shift+Tab back into the group")
+            # The arrows move the mode.
+            key("Down")
+            check(wait_for(lambda: checked_mode(app) == "批量插入", 3), f"Down chose {checked_mode(app)}")
+            key("Down")
+            check(wait_for(lambda: checked_mode(app) == "批量替换", 3), f"Down chose {checked_mode(app)}")
+            key("Tab")
+            expect_focus(app, "替换文字", "Replace: the first box")
+            key("Tab")
+            expect_focus(app, "替换为", "Replace: the second box")
+            key("shift+Tab", "shift+Tab")
+            expect_focus(app, "批量替换", "back to the mode group")
+            key("Down")
+            check(wait_for(lambda: checked_mode(app) == "序列命名", 3), f"Down chose {checked_mode(app)}")
+            for box in ("主体文字", "序列起始编号", "后缀名"):
+                key("Tab")
+                expect_focus(app, box, "Sequence: the boxes in screen order")
+            key("shift+Tab", "shift+Tab", "shift+Tab")
+            expect_focus(app, "序列命名", "back to the mode group")
+            key("Up", "Up")
+            check(wait_for(lambda: checked_mode(app) == "批量插入", 3), f"Up chose {checked_mode(app)}")
+            key("Tab")
+            expect_focus(app, "插入文字", "Insert: the first box")
+            type_text("X")
+            key("Tab")
+            expect_focus(app, "插入位置", "Insert: the second box")
+            type_text("0")
+            # Enter runs the pass from a text box.
+            key("Return")
+            expected = ["Xa.txt", "Xb.txt"]
+            renamed = wait_for(lambda: sorted(os.listdir(folder)) == expected, 10)
+            check(renamed, f"the pass by keys left {sorted(os.listdir(folder))}, not {expected}")
+            check(wait_for(lambda: any(n.get_name() == "文件列表：[ 2 个文件 ]" for n in walk(app)
+                                       if role(n) != "label"), 3), "the list's name after the pass")
 
-        # A pass in each mode by key presses alone, then by accessibility actions alone.
-        pass_by_keys(app, folder, "批量替换", [("替换文字", "X"), ("替换为", "Y")], ["Ya.txt", "Yb.txt"])
-        pass_by_keys(app, folder, "批量删除", [("删除文字", "Y")], ["a.txt", "b.txt"])
-        pass_by_keys(app, folder, "序列命名", [("主体文字", "f"), ("序列起始编号", "1"), ("后缀名", "dat")],
-                     ["f1.dat", "f2.dat"])
-        pass_by_keys(app, folder, "批量插入", [("插入文字", "z"), ("插入位置", "9")], ["f1.datz", "f2.datz"])
+            # A pass in each mode by key presses alone, then by accessibility actions alone.
+            pass_by_keys(app, folder, "批量替换", [("替换文字", "X"), ("替换为", "Y")], ["Ya.txt", "Yb.txt"])
+            pass_by_keys(app, folder, "批量删除", [("删除文字", "Y")], ["a.txt", "b.txt"])
+            pass_by_keys(app, folder, "序列命名", [("主体文字", "f"), ("序列起始编号", "1"), ("后缀名", "dat")],
+                         ["f1.dat", "f2.dat"])
+            pass_by_keys(app, folder, "批量插入", [("插入文字", "z"), ("插入位置", "9")], ["f1.datz", "f2.datz"])
+        else:
+            # Without the key passes the folder holds a.txt and b.txt still; bring
+            # it where they would have left it, by actions alone.
+            pass_by_actions(app, folder, "序列命名", [("主体文字", "f"), ("序列起始编号", "1"), ("后缀名", "datz")],
+                            ["f1.datz", "f2.datz"])
         pass_by_actions(app, folder, "批量替换", [("替换文字", "f"), ("替换为", "g")], ["g1.datz", "g2.datz"])
         pass_by_actions(app, folder, "批量删除", [("删除文字", "z")], ["g1.dat", "g2.dat"])
         pass_by_actions(app, folder, "批量插入", [("插入文字", "h"), ("插入位置", "1")], ["hg1.dat", "hg2.dat"])
@@ -439,6 +493,8 @@ def main():
                         ["n5.txt", "n6.txt"])
 
         list_by_keys_and_actions(app, folder, events)
+        if KEYS:
+            preview_by_keys(app, folder)
     finally:
         end(window)
     try:

@@ -132,6 +132,7 @@ TEST_F(MainWindow, EnterPressesStartAndNeverCloses) {
 }
 
 TEST_F(MainWindow, TabWalksTheEnabledControlsWithOneStopForTheModes) {
+    if (!CanSimulateInput()) GTEST_SKIP() << "real key presses and clicks need an X display";
     ChooseMode(IDC_MODE_SEQUENCE);
     FocusForTyping(Control(IDOK));
     std::vector<int> order{FocusId()};
@@ -149,6 +150,7 @@ TEST_F(MainWindow, TabWalksTheEnabledControlsWithOneStopForTheModes) {
 }
 
 TEST_F(MainWindow, ARealEnterKeyPressesStartOnce) {
+    if (!CanSimulateInput()) GTEST_SKIP() << "real key presses and clicks need an X display";
     FocusForTyping(Control(IDC_DELETE_TEXT));
     wxUIActionSimulator simulator;
     // One message box, not two: the key must not also reach the platform's own default-button handling.
@@ -182,6 +184,7 @@ TEST_F(MainWindow, CloseBoxEndsTheModalDialog) {
 }
 
 TEST_F(MainWindow, NumberBoxesRefuseTypedLettersAndMinus) {
+    if (!CanSimulateInput()) GTEST_SKIP() << "real key presses and clicks need an X display";
     ChooseMode(IDC_MODE_SEQUENCE);
     ChooseMode(IDC_MODE_INSERT);
     {

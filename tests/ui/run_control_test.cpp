@@ -336,6 +336,7 @@ TEST_F(RunControl, APressWhileBusyGivesTheInputsBackOnly) {
 }
 
 TEST_F(RunControl, AClickDuringAPassIsDroppedNotRunAfterIt) {
+    if (!CanSimulateInput()) GTEST_SKIP() << "real key presses and clicks need an X display";
     TempFolder folder;
     folder.AddFile(u"a");
     ChooseFolder(folder);
@@ -359,6 +360,7 @@ TEST_F(RunControl, AClickDuringAPassIsDroppedNotRunAfterIt) {
 }
 
 TEST_F(RunControl, AfterAPassTheFocusIsBackSoEnterAndEscWork) {
+    if (!CanSimulateInput()) GTEST_SKIP() << "real key presses and clicks need an X display";
     TempFolder folder;
     folder.AddFile(u"a-b");
     ChooseFolder(folder);
@@ -417,6 +419,7 @@ TEST_F(FailingPass, APassThatThrowsSaysSoAndGivesTheWindowBack) {
 }
 
 TEST_F(RunControl, KeysPressedDuringAPassNeitherStartAnotherNorClose) {
+    if (!CanSimulateInput()) GTEST_SKIP() << "real key presses and clicks need an X display";
     TempFolder folder;
     for (const char16_t* name : {u"a", u"b", u"c"}) folder.AddFile(name);
     ChooseFolder(folder);

@@ -26,6 +26,10 @@ TEST_F(Screenshot, MainWindowAtStartAndWithAFolder) {
     Type(IDC_REPLACE_FIND, L"IMG_");
     Type(IDC_REPLACE_WITH, L"照片_");
     Capture(m_dialog, dir + "/main-window-folder");
+    // The preview open, in the window's own area beside the boxes that drive it.
+    m_dialog->OnPreview();
+    PumpUntil([this] { return m_dialog->preview()->ready(); }, 10000);
+    Capture(m_dialog, dir + "/main-window-preview");
 }
 
 }  // namespace

@@ -76,6 +76,10 @@ wxString CaptureWindow(wxWindow* window, const wxString& fileWithoutExtension);
 void ActivateForTyping(wxWindow* top);
 wxString SaveScreenArea(const wxRect& rect, const wxString& fileWithoutExtension);
 
+// Whether the display takes simulated keys and clicks (wxUIActionSimulator): not
+// where the compositor keeps input to itself (Wayland).
+bool CanSimulateInput();
+
 // The id of the window with the keyboard focus, 0 when none has it.
 int FocusId();
 

@@ -3,7 +3,20 @@
 
 #include "tests/ui/ui_test_support.h"
 
+// After the tests' headers: Xlib's macros (None, Bool) would break them.
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+
 namespace quillmark::testing {
+
+bool CanSimulateInput() {
+#ifdef GDK_WINDOWING_X11
+    return GDK_IS_X11_DISPLAY(gdk_display_get_default());
+#else
+    return false;
+#endif
+}
 
 void ActivateForTyping(wxWindow* top) { gdk_window_focus(gtk_widget_get_window(top->GetHandle()), GDK_CURRENT_TIME); }
 

@@ -10,6 +10,8 @@ namespace quillmark::testing {
 
 void ActivateForTyping(wxWindow* top) { SetForegroundWindow(static_cast<HWND>(top->GetHandle())); }
 
+bool CanSimulateInput() { return true; }
+
 // The toolkit is built without PNG here: the picture is a BMP.
 wxString SaveScreenArea(const wxRect& rect, const wxString& fileWithoutExtension) {
     wxBitmap picture(rect.width, rect.height, 24);
