@@ -203,11 +203,13 @@ std::vector<MoveFileCase> MoveFileCases() {
          {"photo.JPG -> photo.jpg renamed"}},
         {"letters outside ASCII fold too", {{u"x", u"\u00e9t\u00e9"}}, Replace(u"x", u"\u00c9T\u00c9"),
          {"x -> \u00c9T\u00c9 failed accessDenied", "\u00e9t\u00e9 -> \u00e9t\u00e9 unchanged"}},
+        // The rules drop the trailing dots and spaces of a name they change, as
+        // Windows does, so the name shown is the one the file gets.
         {"trailing dots and spaces are dropped", {{u"x", u"a"}}, Replace(u"x", u"a. ."),
-         {"x -> a. . failed accessDenied", "a -> a unchanged"}},
-        {"a trailing dot on the file's own name", {{u"a"}}, Insert(u".", -1), {"a -> a. renamed"}},
-        {"the folder itself, its parent and a run of dots", {{u".a", u"..a", u"...a", u"a"}}, Replace(u"a", u""),
-         {".a -> . failed accessDenied", "..a -> .. failed accessDenied", "...a -> ... failed accessDenied",
+         {"x -> a failed accessDenied", "a -> a unchanged"}},
+        {"a trailing dot on the file's own name", {{u"a"}}, Insert(u".", -1), {"a -> a unchanged"}},
+        {"dots alone leave no name", {{u".a", u"..a", u"...a", u"a"}}, Replace(u"a", u""),
+         {".a ->  failed accessDenied", "..a ->  failed accessDenied", "...a ->  failed accessDenied",
           "a ->  failed accessDenied"}},
         {"into a subfolder named in another letter case, and onto a name there",
          {{u"a.txt", u"c.txt"}, {u"sub"}, {u"sub\\C.TXT"}},
