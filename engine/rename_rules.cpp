@@ -105,9 +105,9 @@ std::u16string MakeNameByMode(const RenameParams& params, std::u16string_view ol
             // No file turns hidden by a deletion. Where a leading dot hides a file, a
             // name that had one keeps it: that file was hidden before. Dots alone are
             // no name to keep (the dots at the end go, below).
-            const bool hiddenBefore = platform::kLeadingDotHides && !oldName.empty() && oldName.front() == u'.' &&
-                                      name.find_first_not_of(u". ") != std::u16string::npos;
-            if (!name.empty() && name.front() == u'.' && !hiddenBefore) name.insert(name.begin(), u'_');
+            const bool staysHidden = platform::kLeadingDotHides && !oldName.empty() && oldName.front() == u'.' &&
+                                     name.find_first_not_of(u". ") != std::u16string::npos;
+            if (!name.empty() && name.front() == u'.' && !staysHidden) name.insert(name.begin(), u'_');
             return name;
         }
         case RenameMode::Insert:

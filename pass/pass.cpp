@@ -68,9 +68,8 @@ void PassNames::Add(std::string_view name, std::uint64_t fileId) {
     ++m_count;
 }
 
-std::uint64_t PassNames::FileIdAt(std::uint32_t at) const {
-    const char* record = RecordAt(at);
-    const auto* number = reinterpret_cast<const unsigned char*>(record + std::char_traits<char>::length(record) + 1);
+std::uint64_t PassNames::FileIdAfter(std::string_view name) {
+    const auto* number = reinterpret_cast<const unsigned char*>(name.data() + name.size() + 1);
     std::uint64_t fileId = 0;
     for (unsigned shift = 0;; shift += 7) {
         fileId |= std::uint64_t{*number & 0x7Fu} << shift;
@@ -78,11 +77,11 @@ std::uint64_t PassNames::FileIdAt(std::uint32_t at) const {
     }
 }
 
-std::uint32_t PassNames::RecordEnd(std::uint32_t at) const {
-    const char* record = RecordAt(at);
-    const char* number = record + std::char_traits<char>::length(record) + 1;
-    while (static_cast<unsigned char>(*number) & 0x80) ++number;
-    return at + static_cast<std::uint32_t>(number + 1 - record);
+std::uint32_t PassNames::RecordSize(std::string_view name) {
+    const char* number = name.data() + name.size() + 1;
+    const char* end = number;
+    while (static_cast<unsigned char>(*end) & 0x80) ++end;
+    return static_cast<std::uint32_t>(name.size() + 1 + static_cast<std::size_t>(end + 1 - number));
 }
 
 void PassNames::IndexPlaces() {
@@ -91,7 +90,9 @@ void PassNames::IndexPlaces() {
     m_places.reserve(static_cast<std::size_t>(m_count));
     for (std::size_t block = 0; block < m_blocks.size(); ++block) {
         const auto first = static_cast<std::uint32_t>(block << kBlockShift);
-        for (std::uint32_t at = first; at < first + m_blocks[block].used; at = RecordEnd(at)) m_places.push_back(at);
+        for (std::uint32_t at = first; at < first + m_blocks[block].used; at += RecordSize(NameAt(at))) {
+            m_places.push_back(at);
+        }
     }
 }
 

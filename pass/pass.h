@@ -41,7 +41,7 @@ public:
     void IndexPlaces();
     // The name at a place in list order (0 <= place < size()), once IndexPlaces ran.
     std::string_view operator[](std::int32_t place) const { return NameAt(m_places[static_cast<std::size_t>(place)]); }
-    std::uint64_t FileId(std::int32_t place) const { return FileIdAt(m_places[static_cast<std::size_t>(place)]); }
+    std::uint64_t FileId(std::int32_t place) const { return FileIdAfter((*this)[place]); }
 
     // visit(std::string_view name), or visit(std::string_view name, std::uint64_t
     // fileId), for each name in list order; a visit that returns false ends the walk.
@@ -52,10 +52,10 @@ public:
             const std::string_view name = NameAt(at);
             if constexpr (std::is_invocable_v<Visit&, std::string_view, std::uint64_t>) {
                 if constexpr (std::is_void_v<std::invoke_result_t<Visit&, std::string_view, std::uint64_t>>) {
-                    visit(name, FileIdAt(at));
+                    visit(name, FileIdAfter(name));
                     return true;
                 } else {
-                    return visit(name, FileIdAt(at));
+                    return visit(name, FileIdAfter(name));
                 }
             } else if constexpr (std::is_void_v<std::invoke_result_t<Visit&, std::string_view>>) {
                 visit(name);
@@ -72,7 +72,7 @@ public:
         }
         for (std::size_t block = 0; block < m_blocks.size(); ++block) {
             const auto first = static_cast<std::uint32_t>(block << kBlockShift);
-            for (std::uint32_t at = first; at < first + m_blocks[block].used; at = RecordEnd(at)) {
+            for (std::uint32_t at = first; at < first + m_blocks[block].used; at += RecordSize(NameAt(at))) {
                 if (!call(at)) return;
             }
         }
@@ -90,9 +90,10 @@ private:
         return m_blocks[at >> kBlockShift].bytes.get() + (at & (kBlockBytes - 1));
     }
     std::string_view NameAt(std::uint32_t at) const { return std::string_view(RecordAt(at)); }
-    std::uint64_t FileIdAt(std::uint32_t at) const;
-    // Where the record after the one at at begins.
-    std::uint32_t RecordEnd(std::uint32_t at) const;
+    // The file's number kept behind a name of the blocks.
+    static std::uint64_t FileIdAfter(std::string_view name);
+    // The bytes of the record that a name of the blocks begins.
+    static std::uint32_t RecordSize(std::string_view name);
 
     std::vector<Block> m_blocks;
     // The place of each name in list order; kept once sorted or indexed.

@@ -26,10 +26,6 @@ std::u16string InstalledHomePage() {
     return {};
 }
 
-bool IsOnTheWeb(std::u16string_view address) {
-    return platform::IsWebAddress(address) && !address.starts_with(u"file:") && !address.starts_with(u"FILE:");
-}
-
 }  // namespace
 
 const std::u16string& HomePage() {
@@ -41,8 +37,9 @@ const std::u16string& HomePage() {
 }
 
 std::u16string HomePageHost() {
-    std::u16string_view page = HomePage();
-    if (!IsOnTheWeb(page)) return {};
+    // The build takes nothing but http(s)://host for a web address; empty is the page on disk.
+    std::u16string_view page = QUILLMARK_HOME_PAGE;
+    if (page.empty()) return {};
     if (auto scheme = page.find(u"://"); scheme != std::u16string_view::npos) page.remove_prefix(scheme + 3);
     return std::u16string(page.substr(0, page.find(u'/')));
 }
