@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Holds the engine against the bare system calls on a tmpfs, at 100k files:
-# ListFolderFiles against a plain readdir loop (which sorts its names by their
-# bytes, as a listing in name order must), and a whole RunBatch in Replace
-# mode (with a report that does nothing) against a plain renameat2 loop over full
+# ListFolder (the listing for a pass) against a plain readdir loop (which sorts its names by their
+# bytes, as a listing in name order must), and a whole RunPass in Replace
+# mode (with a sink that does nothing, no journal) against a plain renameat2 loop over full
 # paths made the same way. Then the peak memory of a 1M-file pass (listing and
-# RunBatch) in a process of its own.
+# RunPass) in a process of its own.
 # Goals: both ratios at most 1.2; the peak under 120 MB (MiB, as the kernel counts
 # the largest resident size). Times are the CPU time of the timed loop itself,
 # kernel time included, so that other work on a shared machine does not count.
@@ -56,7 +56,7 @@ for ((round = 1; round <= ROUNDS; round++)); do
   line=$("$ENGINE" list "$list_dir/files" "$LIST_REPS")
   expect files "$FILES" "$line"
   engine_list+=("$(qm_field list_ms "$line")")
-  printf '  round %d: readdir loop %8.3f ms   ListFolderFiles %8.3f ms\n' "$round" "${bare_list[-1]}" "${engine_list[-1]}"
+  printf '  round %d: readdir loop %8.3f ms   ListFolder %8.3f ms\n' "$round" "${bare_list[-1]}" "${engine_list[-1]}"
 done
 rm -rf -- "$list_dir"
 
@@ -78,7 +78,7 @@ for ((round = 1; round <= ROUNDS; round++)); do
   expect left 0 "$line"
   engine_pass+=("$(qm_field pass_ms "$line")")
   rm -rf -- "$pass_dir"
-  printf '  round %d: renameat2 loop %8.1f ms   RunBatch %8.1f ms\n' "$round" "${bare_pass[-1]}" "${engine_pass[-1]}"
+  printf '  round %d: renameat2 loop %8.1f ms   RunPass %8.1f ms\n' "$round" "${bare_pass[-1]}" "${engine_pass[-1]}"
 done
 
 echo "== peak memory of a $BIG_FILES-file pass"
@@ -104,9 +104,9 @@ verdict() {
 
 echo
 echo "Medians at $FILES files:"
-printf '  listing:  readdir loop   %9.3f ms   ListFolderFiles %9.3f ms   ratio %s (at most 1.2: %s)\n' \
+printf '  listing:  readdir loop   %9.3f ms   ListFolder      %9.3f ms   ratio %s (at most 1.2: %s)\n' \
   "$readdir_ms" "$list_ms" "$list_ratio" "$(verdict "$list_ratio" "<=" 1.2)"
-printf '  renaming: renameat2 loop %9.1f ms   RunBatch        %9.1f ms   ratio %s (at most 1.2: %s)\n' \
+printf '  renaming: renameat2 loop %9.1f ms   RunPass         %9.1f ms   ratio %s (at most 1.2: %s)\n' \
   "$rename_ms" "$pass_ms" "$pass_ratio" "$(verdict "$pass_ratio" "<=" 1.2)"
 printf 'Peak memory of a %d-file pass: %s MB (under 120: %s)\n' "$BIG_FILES" "$peak" "$(verdict "$peak" "<" 120)"
 echo "list_ratio=$list_ratio pass_ratio=$pass_ratio peak_mb_1m=$peak"

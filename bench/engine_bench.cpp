@@ -1,12 +1,12 @@
-// The engine's side of the benchmarks: the folder listing and a whole pass in
-// Replace mode, timed the same way as the bare loops of bare_loops.cpp.
+// Our side of the benchmarks: the listing for a pass and a whole pass in Replace
+// mode, timed the same way as the bare loops of bare_loops.cpp.
 //
 //   quillmark_engine_bench list <folder> [repetitions]
-//       ListFolderFiles once to warm up, then <repetitions> times (9 by default);
+//       ListFolder once to warm up, then <repetitions> times (9 by default);
 //       prints list_ms=<median> files=<n>
 //   quillmark_engine_bench pass <folder> <find> <replace>
-//       lists the folder (not timed), then times one RunBatch in Replace mode
-//       with a report that does nothing; prints pass_ms=<time> files=<n> left=<n>,
+//       lists the folder (not timed), then times one RunPass in Replace mode
+//       with a sink that does nothing and no journal; prints pass_ms=<time> files=<n> left=<n>,
 //       left being the files that still hold <find> afterwards
 //   quillmark_engine_bench peak <folder> <find> <replace>
 //       the listing and the pass as a user runs them, in this process alone;
@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "engine/batch_run.h"
-#include "engine/folder_listing.h"
+#include "pass/listing.h"
+#include "pass/pass.h"
 #include "platform/file_system.h"
 
 namespace {
@@ -30,13 +30,19 @@ using bench::Fail;
 using bench::Median;
 using bench::Stopwatch;
 
-class SilentReport final : public RenameReport {
+class SilentSink final : public PassSink {
 public:
-    void ReportProgress(std::int32_t, std::int32_t) override {}
-    void ReportFailure(const std::u16string&, const std::u16string&) override {}
+    void File(std::int32_t, std::int32_t, std::string_view, std::string_view, FileStatus,
+              platform::FileErrorCause) override {}
 };
 
-std::u16string FolderPathOf(const char* folder) { return FolderPathFrom(platform::DecodeName(folder)); }
+// The listing for a pass; its count of files.
+std::int32_t List(const std::u16string& folderPath, FolderListing& listing) {
+    ListFolder(folderPath, listing, platform::Leftovers::mend);
+    return listing.files.size();
+}
+
+std::u16string FolderPathOf(const char* folder) { return platform::FolderPathFrom(platform::DecodeName(folder)); }
 
 RenameParams ReplaceParams(const char* find, const char* put) {
     RenameParams params;
@@ -47,24 +53,25 @@ RenameParams ReplaceParams(const char* find, const char* put) {
 }
 
 // Lists the folder again and counts the names that still hold the text.
-std::size_t NamesHolding(const std::u16string& folderPath, const std::u16string& text, FileNameList& list) {
-    ListFolderFiles(folderPath, list);
+std::size_t NamesHolding(const std::u16string& folderPath, const std::u16string& text, FolderListing& listing) {
+    List(folderPath, listing);
+    const std::string bytes = platform::EncodeName(text);
     std::size_t holding = 0;
-    for (const std::u16string& name : list) {
-        if (name.find(text) != std::u16string::npos) ++holding;
-    }
+    listing.files.ForEach([&](std::string_view name) {
+        if (name.find(bytes) != std::string_view::npos) ++holding;
+    });
     return holding;
 }
 
 int TimeListing(const char* folder, long repetitions) {
     const std::u16string folderPath = FolderPathOf(folder);
-    FileNameList list;
-    std::int32_t count = ListFolderFiles(folderPath, list);  // warm-up
+    FolderListing listing;
+    std::int32_t count = List(folderPath, listing);  // warm-up
     std::vector<double> times;
     for (long i = 0; i < repetitions; ++i) {
-        FileNameList fresh;  // a first listing, as after a folder choice
+        FolderListing fresh;  // a first listing, as after a folder choice
         Stopwatch watch;
-        count = ListFolderFiles(folderPath, fresh);
+        count = List(folderPath, fresh);
         times.push_back(watch.Milliseconds());
     }
     std::printf("list_ms=%.3f files=%d\n", Median(times), count);
@@ -74,11 +81,11 @@ int TimeListing(const char* folder, long repetitions) {
 int TimePass(const char* folder, const char* find, const char* put) {
     const std::u16string folderPath = FolderPathOf(folder);
     const RenameParams params = ReplaceParams(find, put);
-    FileNameList list;
-    std::int32_t count = ListFolderFiles(folderPath, list);
-    SilentReport report;
+    FolderListing list;
+    std::int32_t count = List(folderPath, list);
+    SilentSink sink;
     Stopwatch watch;
-    RunBatch(folderPath, list, params, report);
+    RunPass(folderPath, list.files, params, sink);
     double elapsed = watch.Milliseconds();
     std::size_t left = NamesHolding(folderPath, params.findText, list);
     std::printf("pass_ms=%.3f files=%d left=%zu\n", elapsed, count, left);
@@ -88,10 +95,10 @@ int TimePass(const char* folder, const char* find, const char* put) {
 int MeasurePeak(const char* folder, const char* find, const char* put) {
     const std::u16string folderPath = FolderPathOf(folder);
     const RenameParams params = ReplaceParams(find, put);
-    FileNameList list;
-    std::int32_t count = ListFolderFiles(folderPath, list);
-    SilentReport report;
-    RunBatch(folderPath, list, params, report);
+    FolderListing list;
+    std::int32_t count = List(folderPath, list);
+    SilentSink sink;
+    RunPass(folderPath, list.files, params, sink);
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);  // ru_maxrss is in KiB on Linux
     std::size_t left = NamesHolding(folderPath, params.findText, list);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Holds the engine's rename where the file system refuses the no-replace flag
-# against a bare loop of plain rename(2) on the same mount: a whole RunBatch in
+# against a bare loop of plain rename(2) on the same mount: a whole RunPass in
 # Replace mode over 10,000 files on an exFAT mount (exfat-fuse on a loop device)
 # and on a bindfs mount over a tmpfs. The engine reserves each new name before
 # the rename (mknod, then rename over it); the bare loop replaces blindly, which
@@ -79,7 +79,7 @@ time_mount() {
     qm_expect files "$FILES" "$line"
     qm_expect left 0 "$line"
     engine+=("$(qm_field pass_ms "$line")")
-    printf '  round %d: rename(2) loop %8.1f ms CPU (%3d s wall)   RunBatch %8.1f ms CPU (%3d s wall)\n' \
+    printf '  round %d: rename(2) loop %8.1f ms CPU (%3d s wall)   RunPass %8.1f ms CPU (%3d s wall)\n' \
       "$round" "${bare[-1]}" "$bare_wall" "${engine[-1]}" "$((SECONDS - wall))" >&2
   done
   echo "$(qm_median "${bare[@]}") $(qm_median "${engine[@]}")"
@@ -94,8 +94,8 @@ exfat_ratio=$(qm_ratio "$exfat_engine" "$exfat_bare")
 bindfs_ratio=$(qm_ratio "$bindfs_engine" "$bindfs_bare")
 echo
 echo "Medians at $FILES files:"
-printf '  exFAT:  rename(2) loop %9.1f ms   RunBatch %9.1f ms   ratio %s (at most 1.5: %s)\n' \
+printf '  exFAT:  rename(2) loop %9.1f ms   RunPass %9.1f ms   ratio %s (at most 1.5: %s)\n' \
   "$exfat_bare" "$exfat_engine" "$exfat_ratio" "$(qm_verdict "$exfat_ratio" "<=" 1.5)"
-printf '  bindfs: rename(2) loop %9.1f ms   RunBatch %9.1f ms   ratio %s (at most 1.5: %s)\n' \
+printf '  bindfs: rename(2) loop %9.1f ms   RunPass %9.1f ms   ratio %s (at most 1.5: %s)\n' \
   "$bindfs_bare" "$bindfs_engine" "$bindfs_ratio" "$(qm_verdict "$bindfs_ratio" "<=" 1.5)"
 echo "exfat_pass_ratio=$exfat_ratio bindfs_pass_ratio=$bindfs_ratio"

@@ -2,8 +2,8 @@
 # Holds a whole pass from the window against the engine's own pass, with the real
 # main window under Xvfb: a folder chosen through the window's folder picker, Replace
 # mode with IMG_ -> PIC_ typed into its boxes, and a press of the start button
-# (OnBnClickedStart), journalled as every window pass is, against RunBatch with a
-# report that does nothing (no journal), on folders
+# (OnBnClickedStart), journalled as every window pass is, against RunPass with a
+# sink that does nothing (no journal), on folders
 # of the same files on a tmpfs, in the same process, the two sides taking turns at
 # going first. The web opener is a no-op. The window's time runs from the press
 # until its last progress report returns: the list refresh of EndRun that follows
@@ -52,7 +52,7 @@ wall_ratio=$(qm_ratio "$(qm_field window_ms "$line")" "$(qm_field pass_ms "$line
 
 echo
 echo "Medians at $FILES files:"
-printf '  RunBatch %9.1f ms   window pass up to EndRun %9.1f ms   ratio %s (at most 1.3: %s; wall clock %s)\n' \
+printf '  RunPass %9.1f ms   window pass up to EndRun %9.1f ms   ratio %s (at most 1.3: %s; wall clock %s)\n' \
   "$pass_cpu" "$window_cpu" "$ratio" "$(qm_verdict "$ratio" "<=" 1.3)" "$wall_ratio"
 printf '  for the record (wall clock): the whole press %.1f ms, one RefreshFileList %.1f ms, %d progress reports alone %.1f ms\n' \
   "$(qm_field press_ms "$line")" "$(qm_field refresh_ms "$line")" "$FILES" "$(qm_field reports_ms "$line")"

@@ -2,7 +2,7 @@
 # Holds the window's preview against the engine's listing, with the real main window
 # and its preview window under Xvfb and the zh_CN.UTF-8 locale: in Replace mode, a
 # keystroke in the find box until the preview is ready and its rows are painted, at
-# 100,000 files, against ListFolderFiles of the same folder in the same process;
+# 100,000 files, against ListFolder of the same folder in the same process;
 # then, at 1,000,000 files, the longest the main window's event loop goes between
 # two turns while the preview is computed (the keystroke's own handling included).
 # The folders live on a tmpfs, their names IMG_0000001.jpg and on.
@@ -49,7 +49,7 @@ for ((round = 1; round <= ROUNDS; round++)); do
   qm_expect large_files "$BIG_FILES" "$line"
   lc+=("$(qm_field list_cpu_ms "$line")") pc+=("$(qm_field preview_cpu_ms "$line")")
   lw+=("$(qm_field list_ms "$line")") pw+=("$(qm_field preview_ms "$line")") st+=("$(qm_field max_stall_ms "$line")")
-  printf '  round %d: ListFolderFiles %8.1f ms   keystroke to painted preview %8.1f ms   (wall clock %.1f and %.1f ms); longest stall at %d files %.1f ms\n' \
+  printf '  round %d: ListFolder %8.1f ms   keystroke to painted preview %8.1f ms   (wall clock %.1f and %.1f ms); longest stall at %d files %.1f ms\n' \
     "$round" "${lc[-1]}" "${pc[-1]}" "${lw[-1]}" "${pw[-1]}" "$BIG_FILES" "${st[-1]}"
 done
 list_cpu=$(qm_median "${lc[@]}") preview_cpu=$(qm_median "${pc[@]}")
@@ -59,7 +59,7 @@ stall=$(printf '%s\n' "${st[@]}" | sort -g | tail -1)
 
 echo
 echo "Medians under $BENCH_LOCALE:"
-printf '  %8d files: ListFolderFiles %8.1f ms   keystroke to painted preview %8.1f ms   ratio %s (at most 1.5: %s; wall clock %s)\n' \
+printf '  %8d files: ListFolder %8.1f ms   keystroke to painted preview %8.1f ms   ratio %s (at most 1.5: %s; wall clock %s)\n' \
   "$FILES" "$list_cpu" "$preview_cpu" "$ratio" "$(qm_verdict "$ratio" "<=" 1.5)" "$wall_ratio"
 printf '  %8d files: longest stall of the event loop over all rounds %s ms (at most 100: %s)\n' \
   "$BIG_FILES" "$stall" "$(qm_verdict "$stall" "<=" 100)"

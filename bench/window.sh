@@ -2,7 +2,7 @@
 # Holds the window's file list against the engine's listing, with the real main
 # window under Xvfb and the zh_CN.UTF-8 locale (whose collation is far costlier
 # than the C locale's plain compare): RefreshFileList of a folder, until the list
-# is painted, against ListFolderFiles of the same folder in the same process.
+# is painted, against ListFolder of the same folder in the same process.
 # The folders live on a tmpfs; half their names are Latin (IMG_0000001.jpg),
 # half Chinese (照片_0000001.jpg). First at 100k files, then at 1M; then the peak
 # resident size of a process that only chooses the 1M folder in the window and
@@ -59,7 +59,7 @@ measure() {
     qm_expect collate "$BENCH_LOCALE" "$line"
     lc+=("$(qm_field list_cpu_ms "$line")") rc+=("$(qm_field refresh_cpu_ms "$line")")
     lw+=("$(qm_field list_ms "$line")") rw+=("$(qm_field refresh_ms "$line")")
-    printf '  round %d: ListFolderFiles %8.1f ms   RefreshFileList until painted %8.1f ms   (wall clock %.1f and %.1f ms)\n' \
+    printf '  round %d: ListFolder %8.1f ms   RefreshFileList until painted %8.1f ms   (wall clock %.1f and %.1f ms)\n' \
       "$round" "${lc[-1]}" "${rc[-1]}" "${lw[-1]}" "${rw[-1]}"
   done
   if [ -n "$want_peak" ]; then
@@ -87,9 +87,9 @@ big=("$list_cpu" "$refresh_cpu" "$(qm_ratio "$refresh_cpu" "$list_cpu")" "$(qm_r
 
 echo
 echo "Medians under $BENCH_LOCALE:"
-printf '  %8d files: ListFolderFiles %8.1f ms   RefreshFileList %8.1f ms   ratio %s (at most 3: %s; wall clock %s)\n' \
+printf '  %8d files: ListFolder %8.1f ms   RefreshFileList %8.1f ms   ratio %s (at most 3: %s; wall clock %s)\n' \
   "$FILES" "${small[0]}" "${small[1]}" "${small[2]}" "$(qm_verdict "${small[2]}" "<=" 3)" "${small[3]}"
-printf '  %8d files: ListFolderFiles %8.1f ms   RefreshFileList %8.1f ms   ratio %s (at most 3: %s; wall clock %s)\n' \
+printf '  %8d files: ListFolder %8.1f ms   RefreshFileList %8.1f ms   ratio %s (at most 3: %s; wall clock %s)\n' \
   "$BIG_FILES" "${big[0]}" "${big[1]}" "${big[2]}" "$(qm_verdict "${big[2]}" "<=" 3)" "${big[3]}"
 printf '  %8d files: the window'"'"'s peak resident size %s MiB (at most 150: %s)\n' \
   "$BIG_FILES" "$peak_mb" "$(qm_verdict "$peak_mb" "<=" 150)"

@@ -3,7 +3,7 @@
 //
 //   quillmark_window_bench refresh <folder> [repetitions]
 //       chooses the folder through the window's picker once to warm up, then
-//       <repetitions> times (5 by default) a fresh ListFolderFiles of the folder
+//       <repetitions> times (5 by default) a fresh ListFolder of the folder
 //       and a RefreshFileList that lasts until the file list is painted and the
 //       display server has drawn it; prints list_ms, refresh_ms (wall clock),
 //       list_cpu_ms, refresh_cpu_ms (CPU time), each a median, and files=<n>
@@ -17,7 +17,7 @@
 //   quillmark_window_bench pass <scratch folder> <files> [rounds]
 //       <rounds> times (5 by default), the two sides taking turns at going first:
 //       a fresh folder of <files> files named IMG_0000001.jpg and on, renamed
-//       IMG_ -> PIC_ by RunBatch with a report that does nothing; and another such
+//       IMG_ -> PIC_ by RunPass with a sink that does nothing, no journal; and another such
 //       folder, chosen through the window's picker and renamed by a press of the
 //       start button in Replace mode, timed from the press until the last progress
 //       report returns (the window then ends the pass with EndRun, whose list
@@ -29,7 +29,7 @@
 //       dialogs=<message boxes shown, which means failed renames>.
 //   quillmark_window_bench preview <folder> <large folder> [repetitions]
 //       opens the preview window over <folder>; <repetitions> times (5 by default)
-//       a fresh ListFolderFiles of the folder, and a keystroke in the find box of
+//       a fresh ListFolder of the folder, and a keystroke in the find box of
 //       Replace mode (a change of its text, which tells the window as typing does)
 //       timed until the preview is ready and its rows are painted; prints
 //       list_cpu_ms and preview_cpu_ms (CPU time, medians) with list_ms and
@@ -65,8 +65,8 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "engine/batch_run.h"
-#include "engine/folder_listing.h"
+#include "pass/listing.h"
+#include "pass/pass.h"
 #include "platform/file_system.h"
 #include "ui/control_ids.h"
 #include "ui/file_list_view.h"
@@ -118,11 +118,17 @@ protected:
     void Exit(wxDialog*) override {}
 };
 
-class SilentReport final : public RenameReport {
+class SilentSink final : public PassSink {
 public:
-    void ReportProgress(std::int32_t, std::int32_t) override {}
-    void ReportFailure(const std::u16string&, const std::u16string&) override {}
+    void File(std::int32_t, std::int32_t, std::string_view, std::string_view, FileStatus,
+              platform::FileErrorCause) override {}
 };
+
+// The listing for a pass, as a folder choice makes it; its count of files.
+std::int32_t List(const std::u16string& folderPath, FolderListing& listing) {
+    ListFolder(folderPath, listing, platform::Leftovers::mend);
+    return listing.files.size();
+}
 
 // Handles the events that wait, without waiting for more.
 void Pump() {
@@ -238,9 +244,9 @@ int TimeRefresh(const std::string& folder, long repetitions) {
     std::int32_t files = 0;
     for (long i = 0; i < repetitions; ++i) {
         {
-            FileNameList fresh;  // a first listing, as after a folder choice
+            FolderListing fresh;  // a first listing, as after a folder choice
             Timer timer;
-            files = ListFolderFiles(folderPath, fresh);
+            files = List(folderPath, fresh);
             listWall.push_back(timer.WallMs());
             listCpu.push_back(timer.CpuMs());
         }
@@ -290,12 +296,13 @@ void MakeFiles(const std::string& folder, long count) {
 
 // The names of the folder that still hold the text.
 std::size_t NamesHolding(const std::u16string& folderPath, const std::u16string& text) {
-    FileNameList list;
-    ListFolderFiles(folderPath, list);
+    FolderListing listing;
+    List(folderPath, listing);
+    const std::string bytes = platform::EncodeName(text);
     std::size_t holding = 0;
-    for (const std::u16string& name : list) {
-        if (name.find(text) != std::u16string::npos) ++holding;
-    }
+    listing.files.ForEach([&](std::string_view name) {
+        if (name.find(bytes) != std::string_view::npos) ++holding;
+    });
     return holding;
 }
 
@@ -307,16 +314,16 @@ struct PassTimes {
 
 void TimeEnginePass(const std::string& folder, long files, PassTimes& times) {
     MakeFiles(folder, files);
-    const std::u16string folderPath = FolderPathFrom(platform::DecodeName(folder));
+    const std::u16string folderPath = platform::FolderPathFrom(platform::DecodeName(folder));
     RenameParams params;
     params.mode = RenameMode::Replace;
     params.findText = u"IMG_";
     params.replaceText = u"PIC_";
-    FileNameList names;
-    ListFolderFiles(folderPath, names);
-    SilentReport report;
+    FolderListing listing;
+    List(folderPath, listing);
+    SilentSink sink;
     Timer timer;
-    RunBatch(folderPath, names, params, report);
+    RunPass(folderPath, listing.files, params, sink);
     times.engineWall.push_back(timer.WallMs());
     times.engineCpu.push_back(timer.CpuMs());
     times.left += NamesHolding(folderPath, u"IMG_");
@@ -373,7 +380,7 @@ int TimePass(const std::string& scratch, long files, long rounds) {
             TimeEnginePass(engineFolder, files, times);
         }
         std::fprintf(stderr,
-                     "  round %ld: RunBatch %7.1f ms   window pass up to EndRun %7.1f ms"
+                     "  round %ld: RunPass %7.1f ms   window pass up to EndRun %7.1f ms"
                      "   (whole press %.1f ms; refresh alone %.1f ms; %ld progress reports alone %.1f ms)\n",
                      round + 1, times.engineWall.back(), times.windowWall.back(), times.pressWall.back(),
                      times.refreshWall.back(), files, times.reportWall.back());
@@ -420,9 +427,9 @@ int TimePreview(const std::string& folder, const std::string& largeFolder, long 
     std::vector<double> listWall, listCpu, previewWall, previewCpu;
     for (long i = 0; i < repetitions; ++i) {
         {
-            FileNameList fresh;
+            FolderListing fresh;
             Timer timer;
-            ListFolderFiles(folderPath, fresh);
+            List(folderPath, fresh);
             listWall.push_back(timer.WallMs());
             listCpu.push_back(timer.CpuMs());
         }

@@ -6,7 +6,7 @@
 #include "pass/pass.h"
 #include "cli/text_stream.h"
 #include "cli/undo_command.h"
-#include "engine/folder_listing.h"
+#include "pass/preview.h"
 #include "platform/file_system.h"
 #include "platform/state_files.h"
 #include "quillmark_version.h"
@@ -103,23 +103,18 @@ int RunCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
         return invocation.command == Command::undo ? RunUndoCommand(invocation, streams)
                                                    : RunHistoryCommand(invocation, streams);
     }
-    const std::u16string folderPath = FolderPathFrom(invocation.folder);
-    ConsoleOutput output(OutputOptionsFor(invocation, streams), out, err);
-    bool completed = true;
-    if (invocation.dryRun) {
-        FolderSnapshot snapshot;
-        if (!TakeSnapshot(folderPath, snapshot)) {
-            return FolderError(err, Tr("Cannot read the folder \"{1}\"."), invocation.folder);
-        }
-        completed = PreviewPass(folderPath, snapshot, invocation.params, output);
-    } else {
-        PassNames names;
-        if (!ListPassNames(folderPath, names)) {
-            return FolderError(err, Tr("Cannot read the folder \"{1}\"."), invocation.folder);
-        }
-        completed = RunJournalledPass(invocation, folderPath, names, output, err);
+    const std::u16string folderPath = platform::FolderPathFrom(invocation.folder);
+    ConsoleOutput output(OutputOptionsFor(invocation, streams), folderPath, out, err);
+    // A preview foresees what the pass would mend first; the pass mends it.
+    FolderListing listing;
+    if (!ListFolder(folderPath, listing,
+                    invocation.dryRun ? platform::Leftovers::foresee : platform::Leftovers::mend)) {
+        return FolderError(err, Tr("Cannot read the folder \"{1}\"."), invocation.folder);
     }
-    return FinishOutput(output, completed, streams);
+    const PassCounts counts = invocation.dryRun
+                                  ? PreviewPass(folderPath, listing, invocation.params, output)
+                                  : RunJournalledPass(invocation, folderPath, listing.files, output, err);
+    return FinishOutput(output, !counts.stopped, streams);
 }
 
 }  // namespace quillmark::cli

@@ -94,8 +94,9 @@ void AppendShownName(std::string& out, std::string_view name) {
     out.append(name.data() + plain, name.size() - plain);
 }
 
-ConsoleOutput::ConsoleOutput(const OutputOptions& options, std::FILE* out, std::FILE* err)
+ConsoleOutput::ConsoleOutput(const OutputOptions& options, std::u16string folderPath, std::FILE* out, std::FILE* err)
     : m_options(options),
+      m_folderPath(std::move(folderPath)),
       m_out(out),
       m_err(err),
       m_lastProgress(std::chrono::steady_clock::now()),
@@ -124,7 +125,7 @@ void ConsoleOutput::AppendPreviewLine(std::string_view pattern, std::string_view
 }
 
 void ConsoleOutput::File(std::int32_t place, std::int32_t count, std::string_view oldName, std::string_view newName,
-                         FileStatus status, platform::FileErrorCause cause, const std::u16string& description) {
+                         FileStatus status, platform::FileErrorCause cause) {
     m_count = count;
     if (status == FileStatus::renamed) ++m_renamed;
     else if (status == FileStatus::unchanged) ++m_unchanged;
@@ -133,14 +134,15 @@ void ConsoleOutput::File(std::int32_t place, std::int32_t count, std::string_vie
     // An undo that finds a file no longer as the pass left it fails that file, for a
     // cause of its own.
     const bool changed = status == FileStatus::changed;
-    std::u16string changedText;
+    std::u16string text;
     if (changed) {
         std::string shown;
         AppendShownName(shown, oldName);
-        changedText = platform::DecodeName(
+        text = platform::DecodeName(
             FormatText(Tr("\"{1}\" was renamed, removed or changed after that pass; it is left as it is."), {shown}));
+    } else if (status == FileStatus::failed) {
+        text = DescribeFailure(cause, m_folderPath + platform::DecodeName(oldName));
     }
-    const std::u16string& text = changed ? changedText : description;
 
     m_line.clear();
     const bool failed = status == FileStatus::failed || changed;
@@ -166,7 +168,7 @@ void ConsoleOutput::File(std::int32_t place, std::int32_t count, std::string_vie
             Write(m_out, m_line);
         } else if (!m_options.quiet) {
             AppendPreviewLine(status == FileStatus::renamed ? m_previewRenamed : m_previewUnchanged, oldName, newName,
-                              description);
+                              text);
             Write(m_out, m_line);
         }
     } else if (failed) {
@@ -180,10 +182,6 @@ void ConsoleOutput::File(std::int32_t place, std::int32_t count, std::string_vie
         Write(m_out, m_line);
     }
     if (m_options.progress) ShowProgress(place + 1, count);
-}
-
-std::u16string ConsoleOutput::DescribeFailure(platform::FileErrorCause cause, std::u16string_view path) const {
-    return cli::DescribeFailure(cause, path);
 }
 
 void ConsoleOutput::Stopped(std::int32_t place, std::int32_t count, StopReason reason) {

@@ -33,15 +33,14 @@ struct OutputOptions {
 
 class ConsoleOutput : public PassSink {
 public:
-    ConsoleOutput(const OutputOptions& options, std::FILE* out, std::FILE* err);
+    // folderPath: the folder of the pass, with its separator at the end, which the
+    // words for a failed file name it in.
+    ConsoleOutput(const OutputOptions& options, std::u16string folderPath, std::FILE* out, std::FILE* err);
 
     void File(std::int32_t place, std::int32_t count, std::string_view oldName, std::string_view newName,
-              FileStatus status, platform::FileErrorCause cause, const std::u16string& description) override;
+              FileStatus status, platform::FileErrorCause cause) override;
 
     void Stopped(std::int32_t place, std::int32_t count, StopReason reason) override;
-
-    // In the user's language (cli/failure_description.h).
-    std::u16string DescribeFailure(platform::FileErrorCause cause, std::u16string_view path) const override;
 
     // The summary; call once after the pass. A pass that stopped on request always
     // gets one, saying how far it got, even with --quiet.
@@ -58,6 +57,7 @@ private:
     void ClearProgress();
 
     OutputOptions m_options;
+    std::u16string m_folderPath;
     std::FILE* m_out;
     std::FILE* m_err;
     std::int32_t m_count = 0;

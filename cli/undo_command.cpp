@@ -10,7 +10,7 @@
 #include "cli/text_stream.h"
 #include "pass/journalled_pass.h"
 #include "pass/undo.h"
-#include "engine/folder_listing.h"
+#include "pass/listing.h"
 #include "platform/file_system.h"
 #include "platform/state_files.h"
 
@@ -152,8 +152,8 @@ int FolderError(std::FILE* err, const char* pattern, const std::u16string& folde
     return kExitUsage;
 }
 
-bool RunJournalledPass(const Invocation& invocation, const std::u16string& folderPath, const PassNames& names,
-                       ConsoleOutput& output, std::FILE* err) {
+PassCounts RunJournalledPass(const Invocation& invocation, const std::u16string& folderPath, const PassNames& names,
+                             ConsoleOutput& output, std::FILE* err) {
     return quillmark::RunJournalledPass(FindJournalPlace(invocation.folder), folderPath, names, invocation.params,
                                         PassProgram::commandLine, output, Notices(err));
 }
@@ -183,7 +183,7 @@ int RunUndoCommand(const Invocation& invocation, const CommandStreams& streams) 
     std::FILE* err = streams.err;
     ShelfPlace place = FindShelf(invocation.folder, err);
     if (place.error != kExitSuccess) return place.error;
-    const std::u16string folderPath = FolderPathFrom(invocation.folder);
+    const std::u16string folderPath = platform::FolderPathFrom(invocation.folder);
     LastPass last;
     OpenLastPass(place, folderPath, !invocation.dryRun, last);
     switch (last.refusal) {
@@ -223,18 +223,18 @@ int RunUndoCommand(const Invocation& invocation, const CommandStreams& streams) 
                                   {LocalTime(last.reading.journal.header.started)}));
     }
 
-    ConsoleOutput output(OutputOptionsFor(invocation, streams), streams.out, err);
-    bool completed = true;
+    ConsoleOutput output(OutputOptionsFor(invocation, streams), folderPath, streams.out, err);
+    PassCounts counts;
     if (invocation.dryRun) {
-        FolderSnapshot snapshot;
-        if (!TakeSnapshot(folderPath, snapshot)) {
+        FolderListing listing;
+        if (!ListFolder(folderPath, listing, platform::Leftovers::foresee)) {
             return FolderError(err, Tr("Cannot read the folder \"{1}\"."), invocation.folder);
         }
-        completed = PreviewUndo(folderPath, snapshot, last.plan, output);
+        counts = PreviewUndo(folderPath, listing, last.plan, output);
     } else {
-        completed = RunJournalledUndo(place, folderPath, last, PassProgram::commandLine, output, Notices(err));
+        counts = RunJournalledUndo(place, folderPath, last, PassProgram::commandLine, output, Notices(err));
     }
-    return FinishOutput(output, completed, streams);
+    return FinishOutput(output, !counts.stopped, streams);
 }
 
 int RunHistoryCommand(const Invocation& invocation, const CommandStreams& streams) {

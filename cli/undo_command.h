@@ -31,8 +31,8 @@ OutputOptions OutputOptionsFor(const Invocation& invocation, const CommandStream
 int FinishOutput(ConsoleOutput& output, bool completed, const CommandStreams& streams);
 
 // The real pass of a mode, journalled; the folder has been checked.
-bool RunJournalledPass(const Invocation& invocation, const std::u16string& folderPath, const PassNames& names,
-                       ConsoleOutput& output, std::FILE* err);
+PassCounts RunJournalledPass(const Invocation& invocation, const std::u16string& folderPath, const PassNames& names,
+                             ConsoleOutput& output, std::FILE* err);
 
 // `undo [FOLDER]` and `history [FOLDER]`; they return the exit status.
 int RunUndoCommand(const Invocation& invocation, const CommandStreams& streams);

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pass/journal.h"
+#include "pass/journal_format.h"
 
 // A broken invariant ends the run as a crash, which libFuzzer saves as its input.
 #define FUZZ_CHECK(condition)                                                                            \

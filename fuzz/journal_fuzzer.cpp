@@ -11,7 +11,7 @@
 #include <limits>
 #include <string>
 
-#include "pass/journal.h"
+#include "pass/journal_format.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace quillmark;

@@ -69,7 +69,7 @@ std::map<std::string, platform::FileStamp> FolderState(const std::string& folder
     std::map<std::string, platform::FileStamp> state;
     for (const std::string& path : {folder, folder + "/sub"}) {
         const std::u16string folderPath = platform::DecodeName(path + "/");
-        platform::SearchDirectory(folderPath, [&](std::u16string&& name, bool) {
+        platform::SearchDirectory(folderPath, [&](std::u16string&& name, bool, std::uint64_t) {
             state[path + "/" + platform::EncodeName(name)] = platform::ReadFileStamp(folderPath + name);
         });
     }
@@ -92,7 +92,7 @@ class CheckingSink : public PassSink {
 public:
     explicit CheckingSink(const UndoPlan& plan) : m_plan(plan) {}
     void File(std::int32_t place, std::int32_t count, std::string_view oldName, std::string_view newName,
-              FileStatus status, platform::FileErrorCause, const std::u16string&) override {
+              FileStatus status, platform::FileErrorCause) override {
         FUZZ_CHECK(place == m_next);
         FUZZ_CHECK(count == static_cast<std::int32_t>(m_plan.renames.size()));
         FUZZ_CHECK(static_cast<std::size_t>(place) < m_plan.renames.size());
@@ -210,10 +210,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (reading.state != JournalState::damaged) {
         const UndoPlan plan = PlanUndo(g_place->folderPath, reading.journal);
         CheckPlan(reading.journal, plan);
-        FolderSnapshot snapshot;
-        FUZZ_CHECK(TakeSnapshot(g_place->folderPath, snapshot));
+        FolderListing listing;
+        FUZZ_CHECK(ListFolder(g_place->folderPath, listing, platform::Leftovers::foresee));
         CheckingSink sink(plan);
-        FUZZ_CHECK(PreviewUndo(g_place->folderPath, snapshot, plan, sink));
+        FUZZ_CHECK(!PreviewUndo(g_place->folderPath, listing, plan, sink).stopped);
         FUZZ_CHECK(sink.seen() == static_cast<std::int32_t>(plan.renames.size()));
     }
     FUZZ_CHECK(FolderState(g_place->folder) == folderBefore);

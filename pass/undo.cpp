@@ -1,11 +1,12 @@
 #include "pass/undo.h"
 
 #include <algorithm>
+#include <limits>
 #include <string_view>
 #include <unordered_set>
 
 #include "pass/interruption.h"
-#include "pass/pass_preview.h"
+#include "pass/preview.h"
 #include "platform/file_system.h"
 #include "platform/state_files.h"
 
@@ -107,7 +108,7 @@ UndoPlan PlanUndo(const std::u16string& folderPath, const Journal& journal) {
     return plan;
 }
 
-bool RunUndo(const std::u16string& folderPath, UndoPlan&& plan, PassSink& sink, JournalWriter* journal) {
+PassCounts RunUndo(const std::u16string& folderPath, UndoPlan&& plan, PassSink& sink, JournalWriter* journal) {
     // First, so that a rename back onto a reserved name finds it free.
     for (const UndoPlan::LeftReservation& reservation : plan.reservations) {
         platform::RemoveEmptyFile(folderPath + platform::DecodeName(reservation.name), reservation.stamp);
@@ -119,39 +120,115 @@ bool RunUndo(const std::u16string& folderPath, UndoPlan&& plan, PassSink& sink, 
     return batches.Finish();
 }
 
-bool PreviewUndo(const std::u16string& folderPath, const FolderSnapshot& snapshot, const UndoPlan& plan,
-                 PassSink& sink) {
+PassCounts PreviewUndo(const std::u16string& folderPath, const FolderListing& listing, const UndoPlan& plan,
+                       PassSink& sink) {
     const auto count = static_cast<std::int32_t>(plan.renames.size());
-    PassPreview preview(folderPath, static_cast<std::size_t>(snapshot.files.size()) + snapshot.folders.size());
+    RenameForecast forecast(folderPath, static_cast<std::size_t>(listing.files.size()) + listing.others.size());
     // The reservations that the undo removes before its renames free their names.
     std::unordered_set<std::string_view> removed;
     for (const UndoPlan::LeftReservation& reservation : plan.reservations) removed.insert(reservation.name);
-    snapshot.files.ForEach([&](std::string_view name) {
-        if (!removed.contains(name)) preview.AddExistingEntry(name);
+    listing.files.ForEach([&](std::string_view name) {
+        if (!removed.contains(name)) forecast.AddExistingEntry(name);
     });
-    for (const std::string& name : snapshot.folders) preview.AddExistingEntry(name);
+    for (const std::string& name : listing.others) forecast.AddExistingEntry(name);
 
-    std::u16string oldPath = folderPath;
+    PassCounts counts;
     std::int32_t place = 0;
     for (const PlannedRename& rename : plan.renames) {
         if (StopRequested()) break;
-        if (rename.changed) {
-            sink.File(place++, count, rename.oldName, rename.newName, FileStatus::changed,
-                      platform::FileErrorCause::none, {});
-            continue;
+        FileStatus status = FileStatus::changed;
+        platform::FileErrorCause cause = platform::FileErrorCause::none;
+        if (!rename.changed) {
+            cause = forecast.Foresee(rename.oldName, rename.newName);
+            status = cause == platform::FileErrorCause::none ? FileStatus::renamed : FileStatus::failed;
         }
-        const platform::FileErrorCause cause = preview.Foresee(rename.oldName, rename.newName);
-        if (cause == platform::FileErrorCause::none) {
-            sink.File(place++, count, rename.oldName, rename.newName, FileStatus::renamed, cause, {});
-        } else {
-            oldPath.resize(folderPath.size());
-            oldPath.append(platform::DecodeName(rename.oldName));
-            sink.File(place++, count, rename.oldName, rename.newName, FileStatus::failed, cause,
-                      sink.DescribeFailure(cause, oldPath));
+        ++(status == FileStatus::renamed ? counts.renamed : counts.failed);
+        sink.File(place++, count, rename.oldName, rename.newName, status, cause);
+    }
+    if (place < count) {
+        counts.stopped = true;
+        sink.Stopped(place, count, StopReason::requested);
+    }
+    return counts;
+}
+
+void OpenLastPass(const JournalPlace& place, const std::u16string& folderPath, bool hold, LastPass& last) {
+    if (place.shelf.known()) {
+        last.stateCheck = place.shelf.Check(false);
+        if (!StateFolderTrusted(last.stateCheck)) {
+            last.refusal = UndoRefusal::stateFolder;
+            return;
         }
     }
-    if (place < count) sink.Stopped(place, count, StopReason::requested);
-    return place == count;
+    std::vector<KeptPass> passes = place.shelf.PassesIn(place.folder);
+    if (passes.empty()) return;
+    last.kept = std::move(passes.front());
+    if (last.kept.running) {
+        last.refusal = UndoRefusal::running;
+        return;
+    }
+    // The newest journal decides: never an older pass in its place.
+    if (last.kept.damaged) {
+        last.refusal = UndoRefusal::damaged;
+        last.damagedLine = 1;
+        return;
+    }
+    if (last.kept.laterUnjournalled) {
+        last.refusal = UndoRefusal::laterUnjournalled;
+        return;
+    }
+    if (hold && !last.held.HoldExisting(last.kept.path)) {
+        last.refusal = UndoRefusal::busy;
+        return;
+    }
+    std::string text;
+    if (!platform::ReadFileStart(last.kept.path, std::numeric_limits<std::size_t>::max(), text)) {
+        last.refusal = UndoRefusal::unreadable;
+        return;
+    }
+    last.reading = ParseJournal(text);
+    if (last.reading.state != JournalState::damaged && last.reading.journal.header.folder != place.folder) {
+        last.reading.state = JournalState::damaged;  // its header no longer names the folder it was found for
+        last.reading.damagedLine = 1;
+    }
+    if (last.reading.state == JournalState::damaged) {
+        last.refusal = UndoRefusal::damaged;
+        last.damagedLine = last.reading.damagedLine;
+        return;
+    }
+    // Where the file system keeps its numbers, the folder's own tells whether it is
+    // the one the pass renamed in, or another that took its path since.
+    last.folderId = platform::LastingFolderId(folderPath);
+    const std::string& passFolderId = last.reading.journal.header.folderId;
+    if (!passFolderId.empty() && last.folderId != passFolderId) {
+        last.refusal = UndoRefusal::otherFolder;
+        return;
+    }
+    // Listed first like a pass: a rename that a kill cut short is mended before the
+    // undo judges the files by the disk. A preview of the undo changes nothing.
+    if (hold) {
+        platform::SearchDirectory(folderPath, [](std::u16string&&, bool, std::uint64_t) {}, platform::Leftovers::mend);
+    }
+    last.refusal = UndoRefusal::none;
+    last.plan = PlanUndo(folderPath, last.reading.journal);
+}
+
+PassCounts RunJournalledUndo(const JournalPlace& place, const std::u16string& folderPath, LastPass& last,
+                             PassProgram program, PassSink& sink, const JournalNotices& notices) {
+    const JournalHeader header =
+        NewJournalHeader(place, last.folderId,
+                         {"undo", std::to_string(last.reading.journal.header.started),
+                          platform::EncodeName(last.kept.fileName)},
+                         program);
+    return RunJournalled(place, header, notices, [&](JournalWriter& journal) {
+        return RunUndo(folderPath, std::move(last.plan), sink, &journal);
+    });
+}
+
+std::int32_t FilesToTakeBack(const UndoPlan& plan) {
+    std::int32_t count = 0;
+    for (const PlannedRename& rename : plan.renames) count += rename.changed ? 0 : 1;
+    return count;
 }
 
 }  // namespace quillmark

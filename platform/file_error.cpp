@@ -5,36 +5,26 @@
 namespace quillmark::platform {
 namespace {
 
-struct CauseText {
-    std::string_view name;
-    std::u16string_view text;
-};
-
 // Indexed by the cause's value.
-constexpr std::array<CauseText, 16> kCauses{{
-    {"none", u""},
-    {"genericException", u"访问 %1 时发生了未知错误。"},
-    {"fileNotFound", u"没有找到 %1。"},
-    {"badPath", u"%1 包含错误的路径。"},
-    {"tooManyOpenFiles", u"无法打开 %1，因为已打开过多文件。"},
-    {"accessDenied", u"拒绝访问 %1。"},
-    {"invalidFile", u"与 %1 关联的文件句柄不正确。"},
-    {"removeCurrentDir", u"无法删除 %1，因为它是当前目录。"},
-    {"directoryFull", u"目录已满，无法创建 %1。"},
-    {"badSeek", u"对 %1 进行查找失败。"},
-    {"hardIO", u"访问 %1 时遇到了硬件 I/O 错误。"},
-    {"sharingViolation", u"访问 %1 时遇到了共享冲突。"},
-    {"lockViolation", u"访问 %1 时遇到了锁定冲突。"},
-    {"diskFull", u"访问 %1 时磁盘已满。"},
-    {"endOfFile", u"访问 %1 时尝试越过其结尾。"},
-    {"reservedName", u"不能把 %1 改成以 .quillmark- 开头、以 .tmp 或 .rec 结尾的名称：本程序改名时自己要用这种名称。"},
+constexpr std::array<std::string_view, 16> kCauseNames{{
+    "none",
+    "genericException",
+    "fileNotFound",
+    "badPath",
+    "tooManyOpenFiles",
+    "accessDenied",
+    "invalidFile",
+    "removeCurrentDir",
+    "directoryFull",
+    "badSeek",
+    "hardIO",
+    "sharingViolation",
+    "lockViolation",
+    "diskFull",
+    "endOfFile",
+    "reservedName",
 }};
 
-const CauseText& Entry(FileErrorCause cause) {
-    auto index = static_cast<std::size_t>(cause);
-    if (index >= kCauses.size()) index = static_cast<std::size_t>(FileErrorCause::genericException);
-    return kCauses[index];
-}
 
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 
@@ -60,10 +50,10 @@ std::u16string FillFileErrorText(std::u16string_view text, std::u16string_view p
     return result;
 }
 
-std::u16string DescribeFileError(FileErrorCause cause, std::u16string_view path) {
-    return FillFileErrorText(Entry(cause).text, path);
+std::string_view FileErrorCauseName(FileErrorCause cause) {
+    auto index = static_cast<std::size_t>(cause);
+    if (index >= kCauseNames.size()) index = static_cast<std::size_t>(FileErrorCause::genericException);
+    return kCauseNames[index];
 }
-
-std::string_view FileErrorCauseName(FileErrorCause cause) { return Entry(cause).name; }
 
 }  // namespace quillmark::platform

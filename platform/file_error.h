@@ -1,4 +1,5 @@
-// The causes into which a failed file operation is sorted, and their stock texts.
+// The causes into which a failed file operation is sorted. Each front end says them
+// in its own words, through FillFileErrorText.
 #pragma once
 
 #include <cstdint>
@@ -33,11 +34,8 @@ enum class FileErrorCause : std::int32_t {
 // Longest description handed to a report, in UTF-16 code units.
 inline constexpr std::size_t kMaxDescriptionLength = 254;
 
-// The text of a cause with the path in place of %1, cut to kMaxDescriptionLength
-// code units without ever splitting a surrogate pair.
-std::u16string DescribeFileError(FileErrorCause cause, std::u16string_view path);
-
-// The same for a text of the caller's own (a translation of a cause's text).
+// A front end's text of a cause with the path in place of %1, cut to
+// kMaxDescriptionLength code units without ever splitting a surrogate pair.
 std::u16string FillFileErrorText(std::u16string_view text, std::u16string_view path);
 
 // The cause's name as the code spells it ("accessDenied"), for machine-readable output.

@@ -19,6 +19,14 @@ inline constexpr std::u16string_view kFolderSeparator = u"\\";
 inline constexpr std::u16string_view kFolderSeparator = u"/";
 #endif
 
+// The folder path of a chosen folder: its path followed by one separator, appended
+// whatever the path ends with (so a root "/" gives "//").
+inline std::u16string FolderPathFrom(std::u16string_view chosenFolder) {
+    std::u16string path(chosenFolder);
+    path.append(kFolderSeparator);
+    return path;
+}
+
 // Names as bytes. Linux names are bytes: valid UTF-8 decodes to UTF-16; every byte
 // outside valid UTF-8 becomes the lone unit U+DC80 + byte, which EncodeName turns
 // back into that byte. Windows names are UTF-16: EncodeName writes them as UTF-8,
@@ -60,28 +68,16 @@ inline constexpr bool kListingInNameOrder = true;
 int CompareInListingOrder(std::string_view a, std::string_view b);
 int CompareInListingOrder(std::u16string_view a, std::u16string_view b);
 
-// Receives one directory entry: its name and whether it is a directory or any other
-// entry that is no file of a pass (isDirectory; a link counts as what it leads to):
-// only plain files and links to them are renamed. A FIFO, a socket or a device is
+// Receives one directory entry: its name, whether it is a directory or any other
+// entry that is no file of a pass (isDirectory; a link counts as what it leads to),
+// and the number by which its file system knows it (the inode on POSIX, as the
+// directory gives it at no extra cost; 0 on Windows, where the search gives none).
+// Only plain files and links to them are renamed: a FIFO, a socket or a device is
 // left alone, like a folder, and its name, like a folder's, is one that a rename
-// can meet. Return value of the search: false when the folder could
-// not be opened at all.
-using EntryVisitor = std::function<void(std::u16string&& name, bool isDirectory)>;
+// can meet.
+using EntryVisitor = std::function<void(std::u16string&& name, bool isDirectory, std::uint64_t fileId)>;
 
-// Reports every entry of the folder except "." and "..", in the order the system
-// gives them. A read error ends the search quietly, keeping what was reported.
-// On POSIX the working names of a letter-case rename (see FileRenamer) that are
-// provably this program's own are not reported, so that no pass renames them;
-// they are left as they are (see ListFolderEntries for a listing that mends them).
-bool SearchDirectory(std::u16string_view folderPath, const EntryVisitor& visit);
-
-// The same search, each entry with the number by which its file system knows it
-// (the inode on POSIX, as the directory gives it at no extra cost; 0 on Windows,
-// where the search gives none).
-using IdentifiedEntryVisitor = std::function<void(std::u16string&& name, bool isDirectory, std::uint64_t fileId)>;
-bool SearchDirectoryIdentified(std::u16string_view folderPath, const IdentifiedEntryVisitor& visit);
-
-// What a listing does with the working names that a letter-case rename of this
+// What a search does with the working names that a letter-case rename of this
 // program leaves in a folder while it runs, or for good when a kill cuts it short
 // (POSIX; a rename on Windows has no working names).
 enum class Leftovers {
@@ -92,16 +88,15 @@ enum class Leftovers {
               // under the name that the mending of a pass would give it
 };
 
-// The search of SearchDirectoryIdentified, with the leftovers of killed renames
-// dealt with as asked. Files that the mending puts back (or would) are reported
-// after the others; a working name that is not provably ours is reported as the
-// ordinary entry it is, also after the others.
-#if defined(_WIN32)
-inline bool ListFolderEntries(std::u16string_view folderPath, const IdentifiedEntryVisitor& visit, Leftovers) {
-    return SearchDirectoryIdentified(folderPath, visit);
-}
-#else
-bool ListFolderEntries(std::u16string_view folderPath, const IdentifiedEntryVisitor& visit, Leftovers leftovers);
+// Reports every entry of the folder except "." and "..", in the order the system
+// gives them; false when the folder could not be opened at all. A read error ends
+// the search quietly, keeping what was reported. Files that the mending of
+// leftovers puts back (or would) are reported after the others; a working name that
+// is not provably ours is reported as the ordinary entry it is, also after the others.
+bool SearchDirectory(std::u16string_view folderPath, const EntryVisitor& visit,
+                     Leftovers leftovers = Leftovers::keep);
+
+#if !defined(_WIN32)
 
 // Whether a name (one name, native bytes) has the form of a working name of the
 // letter-case rename: ".quillmark-", 16 lower-case hex digits, then ".tmp" or ".rec".

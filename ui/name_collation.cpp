@@ -16,8 +16,7 @@
 namespace quillmark::ui {
 namespace {
 
-// A name as the engine spells it, from either kind of list.
-const std::u16string& NameOf(const FileNameList& names, std::size_t i, std::u16string&) { return names[i]; }
+// A name as the list shows it.
 const std::u16string& NameOf(const PassNames& names, std::size_t i, std::u16string& room) {
     room = platform::DecodeName(names[static_cast<std::int32_t>(i)]);
     return room;
@@ -185,8 +184,6 @@ std::vector<std::uint32_t> Collate(const Names& names, std::size_t count) {
 }
 
 }  // namespace
-
-std::vector<std::uint32_t> CollationOrder(const FileNameList& names) { return Collate(names, names.size()); }
 
 std::vector<std::uint32_t> CollationOrder(const PassNames& names) {
     return Collate(names, static_cast<std::size_t>(names.size()));

@@ -4,8 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/folder_listing.h"
-#include "pass/pass.h"
+#include "pass/listing.h"
 
 namespace quillmark::ui {
 
@@ -14,8 +13,7 @@ namespace quillmark::ui {
 // Each name's collation key is computed once; only the lead of each key is kept
 // for the sort (see CollationKeyMaker::LeadLength), and the full keys of names
 // whose leads are alike are made again for those names alone.
-std::vector<std::uint32_t> CollationOrder(const FileNameList& names);
-// The same for names as the disk has them, each shown as the engine decodes it.
+// Each name is shown, and collated, as platform::DecodeName spells it.
 std::vector<std::uint32_t> CollationOrder(const PassNames& names);
 
 }  // namespace quillmark::ui

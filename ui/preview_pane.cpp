@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <list>
 
+#include "pass/preview.h"
 #include "platform/file_system.h"
 #include "ui/accessibility.h"
+#include "ui/file_error_text.h"
 #include "ui/text_convert.h"
 #include "ui/window_placement.h"
 
@@ -29,7 +31,7 @@ class RowsSink : public PassSink {
 public:
     explicit RowsSink(PreviewRows& rows) : m_rows(rows) {}
     void File(std::int32_t, std::int32_t count, std::string_view oldName, std::string_view newName, FileStatus status,
-              platform::FileErrorCause cause, const std::u16string&) override {
+              platform::FileErrorCause cause) override {
         if (m_rows.statuses.empty()) {
             m_rows.statuses.reserve(static_cast<std::size_t>(count));
             m_rows.causes.reserve(static_cast<std::size_t>(count));
@@ -41,12 +43,7 @@ public:
         m_rows.names.append(newName);
         m_rows.statuses.push_back(status);
         m_rows.causes.push_back(cause);
-        if (status == FileStatus::renamed) ++m_rows.renamed;
-        else if (status == FileStatus::unchanged) ++m_rows.unchanged;
-        else ++m_rows.failed;
     }
-    // Descriptions are made for the rows in view only.
-    std::u16string DescribeFailure(platform::FileErrorCause, std::u16string_view) const override { return {}; }
 
 private:
     PreviewRows& m_rows;
@@ -75,7 +72,8 @@ bool ComputePreview(const std::u16string& folderPath, const FolderListing& listi
     }
     if (cancel != nullptr && cancel->load()) return false;
     RowsSink sink(rows);
-    return PreviewPass(folderPath, listing.snapshot, params, sink, cancel);
+    rows.counts = PreviewPass(folderPath, listing, params, sink, cancel);
+    return !rows.counts.stopped;
 }
 
 namespace {
@@ -350,7 +348,7 @@ wxString PreviewPane::CountsText() const {
     if (!m_rows) return {};
     if (!m_rows->readable) return L"无法读取这个文件夹。";
     return wxString::Format(L"共 %d 个文件：将改名 %d 个，名字不变 %d 个，预计失败 %d 个",
-                            static_cast<int>(m_rows->size()), m_rows->renamed, m_rows->unchanged, m_rows->failed);
+                            static_cast<int>(m_rows->size()), m_rows->counts.renamed, m_rows->counts.unchanged, m_rows->counts.failed);
 }
 
 wxListCtrl* PreviewPane::rowList() const { return m_list; }
@@ -371,7 +369,7 @@ wxString PreviewPane::RowText(std::size_t row, int column) const {
         case FileStatus::failed: break;
     }
     const std::u16string path = m_rows->folderPath + platform::DecodeName(m_rows->OldName(row));
-    return ToWx(platform::DescribeFileError(m_rows->causes[row], path));
+    return ToWx(ui::DescribeFileError(m_rows->causes[row], path));
 }
 
 }  // namespace quillmark::ui

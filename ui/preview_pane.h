@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "engine/rename_rules.h"
+#include "pass/listing.h"
 #include "pass/pass.h"
 
 namespace quillmark::ui {
@@ -37,21 +38,12 @@ struct PreviewRows {
     std::vector<std::size_t> nameStarts;  // where each row's old name, then its new name, begin in names
     std::vector<FileStatus> statuses;
     std::vector<platform::FileErrorCause> causes;
-    std::int32_t renamed = 0;
-    std::int32_t unchanged = 0;
-    std::int32_t failed = 0;
+    PassCounts counts;
     bool readable = true;  // false: the folder could not be read
 
     std::size_t size() const { return statuses.size(); }
     std::string_view OldName(std::size_t row) const;
     std::string_view NewName(std::size_t row) const;
-};
-
-// A folder's listing as the main window took it for its list and its pass, shared
-// with the previews made over it, so that the folder is not listed again for each.
-struct FolderListing {
-    FolderSnapshot snapshot;
-    bool readable = false;
 };
 
 // Computes the preview of a pass over a listing of the folder; false when cancelled.

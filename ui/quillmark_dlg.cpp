@@ -11,6 +11,7 @@
 #include <new>
 
 #include "pass/journalled_pass.h"
+#include "pass/undo.h"
 #include "platform/file_system.h"
 #include "platform/shell.h"
 #include "platform/state_files.h"
@@ -18,6 +19,7 @@
 #include "ui/accessibility.h"
 #include "ui/app_icon.h"
 #include "ui/control_ids.h"
+#include "ui/file_error_text.h"
 #include "ui/folder_drop.h"
 #include "ui/folder_picker.h"
 #include "ui/home_page.h"
@@ -108,13 +110,13 @@ quillmark::JournalPlace PlaceOf(const std::u16string& folderPath) {
     return quillmark::FindJournalPlace(folder);
 }
 
-// Hands the outcomes of a journalled pass to the window as the engine's pass does:
-// progress for each file done, a failure box for each file that failed.
+// Shows the outcomes of a pass in the window: the count for each file done, a box
+// for each file that failed.
 class WindowSink : public quillmark::PassSink {
 public:
-    WindowSink(quillmark::RenameReport& report, const std::u16string& folderPath, const ui::PassRequests& requests,
+    WindowSink(CQuillmarkDlg& window, const std::u16string& folderPath, const ui::PassRequests& requests,
                std::function<void(const wxString&)> showMessage)
-        : m_report(report), m_folderPath(folderPath), m_requests(requests), m_showMessage(std::move(showMessage)) {}
+        : m_window(window), m_folderPath(folderPath), m_requests(requests), m_showMessage(std::move(showMessage)) {}
     bool StopWanted() const override { return m_requests.stop; }
     void Stopped(std::int32_t place, std::int32_t count, quillmark::StopReason reason) override {
         // A stop that the user asked for needs no word; one that a failure made
@@ -122,23 +124,20 @@ public:
         if (reason == quillmark::StopReason::folderFailed) m_showMessage(wxString::Format(kStoppedOnFailure, count - place));
     }
     void File(std::int32_t place, std::int32_t count, std::string_view oldName, std::string_view,
-              quillmark::FileStatus status, quillmark::platform::FileErrorCause,
-              const std::u16string& description) override {
+              quillmark::FileStatus status, quillmark::platform::FileErrorCause cause) override {
         using quillmark::FileStatus;
         if (status == FileStatus::renamed || status == FileStatus::unchanged) {
-            m_report.ReportProgress(place + 1, count);
+            m_window.ReportProgress(place + 1, count);
             return;
         }
         const std::u16string path = m_folderPath + quillmark::platform::DecodeName(oldName);
-        if (status == FileStatus::changed) {
-            m_report.ReportFailure(path, quillmark::platform::FillFileErrorText(kChangedSince, path));
-        } else {
-            m_report.ReportFailure(path, description);
-        }
+        m_window.ReportFailure(ui::ToWx(status == FileStatus::changed
+                                            ? quillmark::platform::FillFileErrorText(kChangedSince, path)
+                                            : ui::DescribeFileError(cause, path)));
     }
 
 private:
-    quillmark::RenameReport& m_report;
+    CQuillmarkDlg& m_window;
     const std::u16string& m_folderPath;
     const ui::PassRequests& m_requests;
     std::function<void(const wxString&)> m_showMessage;
@@ -452,7 +451,7 @@ void CQuillmarkDlg::ChooseFolder(const std::u16string& folder) {
         ShowMessage(ui::CannotOpenFolderText(folder), L"提示");
         return;
     }
-    m_folderPath = quillmark::FolderPathFrom(folder);
+    m_folderPath = quillmark::platform::FolderPathFrom(folder);
     m_folderPathEdit->ChangeValue(ui::ToWx(m_folderPath));
     RefreshFileList();
 }
@@ -461,14 +460,14 @@ void CQuillmarkDlg::RefreshFileList() {
     // What was listed before is let go first (unless the preview still works on it),
     // so that a large folder is not held twice.
     m_fileList->LetGoOfNames();
-    m_listing = std::make_shared<ui::FolderListing>();
-    auto listing = std::make_shared<ui::FolderListing>();
+    m_listing = std::make_shared<quillmark::FolderListing>();
+    auto listing = std::make_shared<quillmark::FolderListing>();
     // The listing for a pass: what a rename cut short by a kill left is mended first.
-    listing->readable = quillmark::TakeSnapshot(m_folderPath, listing->snapshot, quillmark::platform::Leftovers::mend);
-    listing->snapshot.files.IndexPlaces();  // the list reads its rows by place
+    quillmark::ListFolder(m_folderPath, *listing, quillmark::platform::Leftovers::mend);
+    listing->files.IndexPlaces();  // the list reads its rows by place
     m_listing = std::move(listing);
-    m_fileList->ShowNames(m_listing->snapshot.files);
-    const std::int32_t count = m_listing->snapshot.files.size();
+    m_fileList->ShowNames(m_listing->files);
+    const std::int32_t count = m_listing->files.size();
     FindWindow(IDC_FILE_LIST_LABEL)->SetLabel(wxString::Format(L"文件列表：[ %d 个文件 ]", count));
     ui::NameFileList(*this);
     UpdateUndoCommand();
@@ -551,9 +550,9 @@ void CQuillmarkDlg::OnBnClickedStart() {
             // The names as the list has them, the pass journalled as quillmark-cli's
             // passes are, so that either program can take it back.
             // Held for the pass alone: the list is refreshed right after it.
-            const std::shared_ptr<const ui::FolderListing> listing = m_listing;
+            const std::shared_ptr<const quillmark::FolderListing> listing = m_listing;
             WindowSink sink(*this, m_folderPath, m_passRequests, [this](const wxString& text) { ShowMessage(text, L"提示"); });
-            quillmark::RunJournalledPass(PlaceOf(m_folderPath), m_folderPath, listing->snapshot.files, params,
+            quillmark::RunJournalledPass(PlaceOf(m_folderPath), m_folderPath, listing->files, params,
                                          quillmark::PassProgram::window, sink, PassNotices());
         });
         RestoreFocus(focused);
@@ -720,12 +719,12 @@ void CQuillmarkDlg::ShowProgress() {
     m_progressText->SetLabel(wxString::Format(L"%d / %d", m_shownProgress.first, m_shownProgress.second));
 }
 
-void CQuillmarkDlg::ReportFailure(const std::u16string&, const std::u16string& description) {
+void CQuillmarkDlg::ReportFailure(const wxString& description) {
     // The box shows over the count of the last renamed file; clicks made during
     // the pass must not land in it.
     ShowProgress();
     ui::RepaintDroppingInput(*this, *m_startButton, m_passRequests);
-    ShowMessage(ui::ToWx(description), L"错误提示");
+    ShowMessage(description, L"错误提示");
     m_lastRepaint = std::chrono::steady_clock::now();
 }
 

@@ -17,8 +17,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/batch_run.h"
-#include "engine/folder_listing.h"
+#include "pass/listing.h"
 #include "engine/rename_rules.h"
 #include "pass/journalled_pass.h"
 #include "ui/file_list_view.h"
@@ -44,7 +43,7 @@ wxString CannotOpenFolderText(std::u16string_view path);
 
 }  // namespace quillmark::ui
 
-class CQuillmarkDlg : public wxDialog, public quillmark::RenameReport {
+class CQuillmarkDlg : public wxDialog {
 public:
     explicit CQuillmarkDlg(quillmark::ui::DialogServices services = quillmark::ui::DefaultDialogServices());
     ~CQuillmarkDlg() override;
@@ -77,13 +76,14 @@ public:
     void OnPreview();
     quillmark::ui::PreviewPane* preview() const { return m_preview; }
 
-    // RenameReport
-    void ReportProgress(std::int32_t fileNumber, std::int32_t fileCount) override;
-    void ReportFailure(const std::u16string& oldFullPath, const std::u16string& description) override;
+    // What the window shows of a pass: the count of files done, and a box for a file
+    // that failed.
+    virtual void ReportProgress(std::int32_t fileNumber, std::int32_t fileCount);
+    void ReportFailure(const wxString& description);
 
     const std::u16string& folderPath() const { return m_folderPath; }
     // The files of the chosen folder as the list shows them and a pass renames them.
-    const quillmark::PassNames& fileNames() const { return m_listing->snapshot.files; }
+    const quillmark::PassNames& fileNames() const { return m_listing->files; }
     quillmark::RenameMode mode() const { return m_mode; }
     bool passRunning() const { return m_passRunning; }
 
@@ -136,7 +136,7 @@ private:
     wxStaticText* m_progressText = nullptr;
     // The chosen folder's listing, shared with the preview, which foresees the pass
     // over the same names; never null.
-    std::shared_ptr<const quillmark::ui::FolderListing> m_listing = std::make_shared<quillmark::ui::FolderListing>();
+    std::shared_ptr<const quillmark::FolderListing> m_listing = std::make_shared<quillmark::FolderListing>();
     wxTextCtrl* m_seqExtensionEdit = nullptr;
 
     bool m_initialised = false;

@@ -200,16 +200,6 @@ std::optional<Record> ParseRecord(std::string_view content, std::string_view tok
 
 bool IsWorkingName(std::string_view name) { return KindOfName(name) != WorkingName::none; }
 
-bool SearchDirectoryIdentified(std::u16string_view folderPath, const IdentifiedEntryVisitor& visit) {
-    return ListFolderEntries(folderPath, visit, Leftovers::keep);
-}
-
-bool SearchDirectory(std::u16string_view folderPath, const EntryVisitor& visit) {
-    return ListFolderEntries(folderPath, [&visit](std::u16string&& name, bool isDirectory, std::uint64_t) {
-        visit(std::move(name), isDirectory);
-    }, Leftovers::keep);
-}
-
 FileRenamer::FileRenamer() = default;
 FileRenamer::~FileRenamer() = default;
 
@@ -667,7 +657,7 @@ bool IsDirectoryAt(const std::string& path) {
 // Sorts out the working names that a search set aside, and reports those that are
 // not provably ours, and the files that the mending put (or would put) back.
 void SettleWorkingNames(const std::string& folder, const std::vector<SetAside>& setAside, Leftovers leftovers,
-                        const IdentifiedEntryVisitor& visit) {
+                        const EntryVisitor& visit) {
     // Under the folder's lock no rename makes a record: each record found is whole
     // and locked by its live pass, or left by a dead one.
     FolderLock exclusive(folder, LOCK_EX);
@@ -694,7 +684,7 @@ void SettleWorkingNames(const std::string& folder, const std::vector<SetAside>& 
 
 }  // namespace
 
-bool ListFolderEntries(std::u16string_view folderPath, const IdentifiedEntryVisitor& visit, Leftovers leftovers) {
+bool SearchDirectory(std::u16string_view folderPath, const EntryVisitor& visit, Leftovers leftovers) {
     const std::string path = EncodeName(folderPath);
     DIR* dir = opendir(path.c_str());
     if (dir == nullptr) return false;

@@ -110,7 +110,8 @@ FileErrorCause CauseOfSystemError(std::uint32_t code) {
 
 }  // namespace win32
 
-bool SearchDirectory(std::u16string_view folderPath, const EntryVisitor& visit) {
+// A rename on Windows leaves no working names, so there are no leftovers to deal with.
+bool SearchDirectory(std::u16string_view folderPath, const EntryVisitor& visit, Leftovers) {
     std::wstring pattern;
     if (!ToWide(folderPath, pattern)) {
         SetLastError(ERROR_INVALID_NAME);
@@ -132,16 +133,10 @@ bool SearchDirectory(std::u16string_view folderPath, const EntryVisitor& visit) 
     }
     do {
         if (IsDots(entry.cFileName)) continue;
-        visit(FromWide(entry.cFileName), (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+        visit(FromWide(entry.cFileName), (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, 0);
     } while (FindNextFileW(search, &entry));  // the end, or a read error: keep what was found
     FindClose(search);
     return true;
-}
-
-bool SearchDirectoryIdentified(std::u16string_view folderPath, const IdentifiedEntryVisitor& visit) {
-    return SearchDirectory(folderPath, [&visit](std::u16string&& name, bool isDirectory) {
-        visit(std::move(name), isDirectory, 0);
-    });
 }
 
 FileRenamer::FileRenamer() = default;

@@ -42,9 +42,9 @@ TEST(ConsoleOutput, AStoppedPassSaysHowFarItGotEvenWhenQuiet) {
         std::FILE* out = std::tmpfile();
         std::FILE* err = std::tmpfile();
         ASSERT_TRUE(out && err);
-        ConsoleOutput output(c.options, out, err);
-        output.File(0, 5, "a", "b", FileStatus::renamed, platform::FileErrorCause::none, {});
-        output.File(1, 5, "c", "d", FileStatus::failed, platform::FileErrorCause::accessDenied, u"拒绝访问 c。");
+        ConsoleOutput output(c.options, u"", out, err);
+        output.File(0, 5, "a", "b", FileStatus::renamed, platform::FileErrorCause::none);
+        output.File(1, 5, "c", "d", FileStatus::failed, platform::FileErrorCause::accessDenied);
         output.Stopped(2, 5, StopReason::requested);
         output.Finish();
         EXPECT_EQ(ReadBack(out), c.out);

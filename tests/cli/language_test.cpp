@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/file_error_text.h"
+
 #include "cli/failure_description.h"
 
 namespace quillmark::cli {
@@ -40,8 +42,8 @@ TEST(DescribeFailure, InChineseIsTheWindowsTextForEveryCause) {
     for (int value = 0; value <= 15; ++value) {
         SCOPED_TRACE(value);
         const auto cause = static_cast<platform::FileErrorCause>(value);
-        EXPECT_EQ(DescribeFailure(cause, shortPath), platform::DescribeFileError(cause, shortPath));
-        EXPECT_EQ(DescribeFailure(cause, longPath), platform::DescribeFileError(cause, longPath));
+        EXPECT_EQ(DescribeFailure(cause, shortPath), ui::DescribeFileError(cause, shortPath));
+        EXPECT_EQ(DescribeFailure(cause, longPath), ui::DescribeFileError(cause, longPath));
     }
 }
 

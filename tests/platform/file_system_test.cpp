@@ -319,5 +319,15 @@ TEST(IsDirectory, TellsFoldersFromFiles) {
     EXPECT_FALSE(IsDirectory(folder.FullPath(u"none")));
 }
 
+TEST(FolderPathFrom, AppendsOneSeparatorWhateverThePathEndsWith) {
+#if defined(_WIN32)
+    EXPECT_EQ(FolderPathFrom(u"C:\\Data"), u"C:\\Data\\");
+    EXPECT_EQ(FolderPathFrom(u"C:\\"), u"C:\\\\");
+#else
+    EXPECT_EQ(FolderPathFrom(u"/data/photos"), u"/data/photos/");
+    EXPECT_EQ(FolderPathFrom(u"/"), u"//");
+#endif
+}
+
 }  // namespace
 }  // namespace quillmark::platform

@@ -17,7 +17,6 @@
 #include <functional>
 #include <thread>
 
-#include "engine/folder_listing.h"
 #include "platform/crc32.h"
 #include "platform/file_system.h"
 #include "platform/posix/system_calls.h"
@@ -25,6 +24,15 @@
 
 namespace quillmark::platform {
 namespace {
+
+// The files of a folder as a listing for a pass finds them: leftovers mended first.
+std::vector<std::u16string> MendedFiles(const std::u16string& folderPath) {
+    std::vector<std::u16string> files;
+    SearchDirectory(folderPath, [&files](std::u16string&& name, bool isDirectory, std::uint64_t) {
+        if (!isDirectory) files.push_back(std::move(name));
+    }, Leftovers::mend);
+    return files;
+}
 
 using quillmark::testing::NativePath;
 using quillmark::testing::TempFolder;
@@ -396,13 +404,12 @@ TEST(Mending, TheNextListingForAPassPutsAFileLeftUnderATemporaryNameBack) {
 
         // A preview's listing changes nothing, and lists what the pass's will.
         std::vector<std::u16string> foreseen;
-        ListFolderEntries(folder.FolderPath(), [&](std::u16string&& name, bool isDirectory, std::uint64_t) {
+        SearchDirectory(folder.FolderPath(), [&](std::u16string&& name, bool isDirectory, std::uint64_t) {
             if (!isDirectory) foreseen.push_back(std::move(name));
         }, Leftovers::foresee);
         EXPECT_EQ(folder.Entries(), before);
 
-        FileNameList listed;
-        ListFolderFiles(folder.FolderPath(), listed);
+        const std::vector<std::u16string> listed = MendedFiles(folder.FolderPath());
         if (held >= 0) close(held);
         EXPECT_EQ(Sorted(listed), c.listed);
         EXPECT_EQ(Sorted(foreseen), c.listed);
@@ -451,8 +458,7 @@ TEST(Mending, APlaceholderDatedBeforeItsRecordIsKnownByTheOldNameLeadingToIt) {
             folder.AddFile(u"abc.txt", "");
             std::filesystem::last_write_time(folder.path() / "abc.txt", before - std::chrono::seconds(1));
         }
-        FileNameList listed;
-        ListFolderFiles(folder.FolderPath(), listed);
+        const std::vector<std::u16string> listed = MendedFiles(folder.FolderPath());
         EXPECT_EQ(folder.Entries(), c.expected);
         EXPECT_EQ(folder.Read(c.fileAt), "data");
     }
@@ -463,11 +469,9 @@ TEST(Mending, AFolderWhoseOnlyFileIsUnderATemporaryNameIsMendedByItsListing) {
     folder.AddFile(kTemporaryName, "data");
     folder.AddFile(kRecordName, RecordOf("abc.txt", "ABC.txt"));
     std::vector<std::u16string> kept;
-    SearchDirectory(folder.FolderPath(), [&](std::u16string&& name, bool) { kept.push_back(std::move(name)); });
+    SearchDirectory(folder.FolderPath(), [&](std::u16string&& name, bool, std::uint64_t) { kept.push_back(std::move(name)); });
     EXPECT_TRUE(kept.empty()) << "a search that keeps leftovers does not list them";
-    FileNameList listed;
-    EXPECT_EQ(ListFolderFiles(folder.FolderPath(), listed), 1);
-    EXPECT_EQ(listed, (FileNameList{u"ABC.txt"}));
+    EXPECT_EQ(MendedFiles(folder.FolderPath()), (std::vector<std::u16string>{u"ABC.txt"}));
     EXPECT_EQ(folder.Entries(), (std::vector<std::u16string>{u"ABC.txt"}));
     EXPECT_EQ(folder.Read(u"ABC.txt"), "data");
 }
@@ -479,7 +483,7 @@ TEST(Mending, ARecordNeverReachesOutOfItsFolder) {
     outer.AddFolder(u"shared");
     outer.AddFolder(u"victim");
     outer.AddFile(u"victim/ABC.txt", "");  // an empty file, as a placeholder would be
-    const std::u16string shared = FolderPathFrom(outer.FullPath(u"shared"));
+    const std::u16string shared = platform::FolderPathFrom(outer.FullPath(u"shared"));
     const std::filesystem::path sharedPath = outer.path() / "shared";
     for (const auto& [oldName, newName] : std::vector<std::pair<std::string, std::string>>{
              {"../victim/abc.txt", "../victim/ABC.txt"},
@@ -492,8 +496,7 @@ TEST(Mending, ARecordNeverReachesOutOfItsFolder) {
         SCOPED_TRACE(oldName + " -> " + newName);
         std::ofstream(sharedPath / EncodeName(kTemporaryName)) << "planted";
         std::ofstream(sharedPath / EncodeName(kRecordName)) << RecordOf(oldName, newName);
-        FileNameList listed;
-        ListFolderFiles(shared, listed);
+        const std::vector<std::u16string> listed = MendedFiles(shared);
         EXPECT_EQ(Sorted(listed), (std::vector<std::u16string>{kRecordName, kTemporaryName}));
         EXPECT_EQ(outer.Read(u"victim/ABC.txt"), "");
         EXPECT_EQ(outer.Read(u"shared/" + kTemporaryName), "planted");

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/folder_listing.h"
+#include "platform/file_system.h"
 #include "platform/file_system.h"
 
 #if defined(_WIN32)
@@ -66,7 +66,7 @@ public:
     const std::filesystem::path& path() const { return m_path; }
 
     // The folder path the window would hold for this folder.
-    std::u16string FolderPath() const { return FolderPathFrom(EngineName(m_path)); }
+    std::u16string FolderPath() const { return platform::FolderPathFrom(EngineName(m_path)); }
     std::u16string FullPath(std::u16string_view name) const { return FolderPath() + std::u16string(name); }
 
     void AddFile(std::u16string_view name, const std::string& content = "x") const {

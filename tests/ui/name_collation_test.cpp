@@ -24,6 +24,8 @@
 namespace quillmark::testing {
 namespace {
 
+using FileNameList = std::vector<std::u16string>;
+
 #if defined(_WIN32)
 // The order of a sorted list box: the user's locale, letter case ignored, compared
 // by the system name by name (not through sort keys, as the list does).
@@ -122,17 +124,11 @@ TEST(NameCollation, FollowsTheLocaleWithTiesByCodeUnits) {
             continue;
         }
         for (const FileNameList& names : {FileNameList{}, FileNameList{u"a"}, TrickyNames(), ManyNames()}) {
-            const std::vector<std::uint32_t> order = ui::CollationOrder(names);
-            const std::vector<std::uint32_t> expected = ReferenceOrder(names);
-            ASSERT_EQ(order.size(), names.size());
-            for (std::size_t row = 0; row < order.size(); ++row) {
-                // The names themselves: equal names may be shown in either order.
-                ASSERT_EQ(names[order[row]], names[expected[row]]) << "row " << row;
-            }
-            // The same names as the disk has them, as the window's list keeps them
-            // (a name that no bytes spell, such as a lone surrogate on Linux, comes
+            // The names as the disk has them, as the window's list keeps them (a
+            // name that no bytes spell, such as a lone surrogate on Linux, comes
             // back as the name its bytes give).
-            PassNames bytes(names);
+            PassNames bytes;
+            for (const std::u16string& name : names) bytes.Add(platform::EncodeName(name));
             bytes.IndexPlaces();
             FileNameList decoded;
             bytes.ForEach([&decoded](std::string_view name) { decoded.push_back(platform::DecodeName(name)); });

@@ -22,7 +22,7 @@ const std::u16string kSeparator = u"/";
 #endif
 
 // The folder path of the picker for a path of the file system.
-std::u16string PickedFolderPath(const std::filesystem::path& path) { return FolderPathFrom(EngineName(path)); }
+std::u16string PickedFolderPath(const std::filesystem::path& path) { return platform::FolderPathFrom(EngineName(path)); }
 
 // A folder in the current folder, so that a path relative to it is short and on the
 // same drive (the temporary folder may be on another one under Windows).

@@ -9,6 +9,7 @@
 #include <new>
 #include <thread>
 
+#include "ui/file_error_text.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/input_gate.h"
 #if !defined(_WIN32)
@@ -163,9 +164,9 @@ TEST_F(RunControl, AReadOnlyFolderIsReportedOnceAndThePassStopsThere) {
     ChooseMode(IDC_MODE_REPLACE);
     Type(IDC_REPLACE_FIND, L"a");
     Type(IDC_REPLACE_WITH, L"b");
-    const std::u16string first = FolderPathFrom(EngineName(card.path())) + Numbered(u'a', 0);
+    const std::u16string first = platform::FolderPathFrom(EngineName(card.path())) + Numbered(u'a', 0);
     wxTEST_DIALOG(Click(IDOK),
-                  ExpectMessageBox(ui::ToWx(platform::DescribeFileError(platform::FileErrorCause::accessDenied, first)),
+                  ExpectMessageBox(ui::ToWx(ui::DescribeFileError(platform::FileErrorCause::accessDenied, first)),
                                    L"错误提示"),
                   ExpectMessageBox(L"这个文件夹无法改名（磁盘只读、设备已断开，或没有写入这个文件夹的权限），"
                                    L"执行已停止：其余 29 个文件未尝试改名。",
@@ -185,7 +186,7 @@ TEST_F(RunControl, ClosingTheWindowDuringAPassStopsItBetweenTwoFilesThenCloses) 
     Type(IDC_REPLACE_WITH, L"b");
     m_opened.clear();
     // The close box, pressed while the box of the first file's failure is up.
-    wxTEST_DIALOG(Click(IDOK), ExpectMessageBox(ui::ToWx(platform::DescribeFileError(
+    wxTEST_DIALOG(Click(IDOK), ExpectMessageBox(ui::ToWx(ui::DescribeFileError(
                                                     platform::FileErrorCause::accessDenied,
                                                     folder.FullPath(Numbered(u'a', 0)))),
                                                 L"错误提示", [this] { m_dialog->Close(); }));

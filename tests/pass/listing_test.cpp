@@ -1,9 +1,10 @@
-#include "engine/folder_listing.h"
+#include "pass/listing.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "tests/support/listed_names.h"
 #include "tests/support/temp_folder.h"
 
 #if defined(_WIN32)
@@ -14,23 +15,20 @@ namespace quillmark {
 namespace {
 
 using testing::TempFolder;
+using FileNameList = std::vector<std::u16string>;
+
+// The listing as the window's list and a pass take it, with its count.
+std::int32_t ListFolderFiles(const std::u16string& folderPath, FileNameList& list) {
+    list = testing::ListedNames(folderPath);
+    return static_cast<std::int32_t>(list.size());
+}
 
 std::vector<std::u16string> Sorted(FileNameList list) {
     std::sort(list.begin(), list.end());
     return list;
 }
 
-TEST(FolderPathFrom, AppendsOneSeparatorWhateverThePathEndsWith) {
-#if defined(_WIN32)
-    EXPECT_EQ(FolderPathFrom(u"C:\\Data"), u"C:\\Data\\");
-    EXPECT_EQ(FolderPathFrom(u"C:\\"), u"C:\\\\");
-#else
-    EXPECT_EQ(FolderPathFrom(u"/data/photos"), u"/data/photos/");
-    EXPECT_EQ(FolderPathFrom(u"/"), u"//");
-#endif
-}
-
-TEST(ListFolderFiles, KeepsEveryPlainFileAndSkipsFolders) {
+TEST(ListFolder, KeepsEveryPlainFileAndSkipsFolders) {
     TempFolder folder;
     folder.AddFile(u"a.txt");
     folder.AddFile(u".hidden");
@@ -48,7 +46,7 @@ TEST(ListFolderFiles, KeepsEveryPlainFileAndSkipsFolders) {
     EXPECT_EQ(list.size(), 4u);
 }
 
-TEST(ListFolderFiles, EmptyFoldersOnlySubfoldersAndMissingFoldersGiveNothing) {
+TEST(ListFolder, EmptyFoldersOnlySubfoldersAndMissingFoldersGiveNothing) {
     TempFolder empty;
     FileNameList list{u"stale"};
     EXPECT_EQ(ListFolderFiles(empty.FolderPath(), list), 0);
@@ -71,7 +69,7 @@ TEST(ListFolderFiles, EmptyFoldersOnlySubfoldersAndMissingFoldersGiveNothing) {
 }
 
 #if !defined(_WIN32)
-TEST(ListFolderFiles, LinksToFoldersAreFoldersOtherLinksAreFiles) {
+TEST(ListFolder, LinksToFoldersAreFoldersOtherLinksAreFiles) {
     TempFolder folder;
     folder.AddFile(u"target.txt");
     folder.AddFolder(u"sub");
@@ -84,7 +82,7 @@ TEST(ListFolderFiles, LinksToFoldersAreFoldersOtherLinksAreFiles) {
     EXPECT_EQ(Sorted(list), (std::vector<std::u16string>{u"dangling", u"link-to-file", u"target.txt"}));
 }
 
-TEST(ListFolderFiles, KeepsNamesThatAreNotUtf8) {
+TEST(ListFolder, KeepsNamesThatAreNotUtf8) {
     TempFolder folder;
     const std::string bytes = "caf\xE9.txt";  // Latin-1, not UTF-8
     std::ofstream(folder.path() / bytes) << "x";
@@ -99,7 +97,7 @@ TEST(ListFolderFiles, KeepsNamesThatAreNotUtf8) {
 #if defined(_WIN32)
 std::wstring Wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
 
-TEST(ListFolderFiles, KeepsHiddenAndSystemFiles) {
+TEST(ListFolder, KeepsHiddenAndSystemFiles) {
     TempFolder folder;
     folder.AddFile(u"hidden.txt");
     folder.AddFile(u"system.sys");
@@ -142,7 +140,7 @@ private:
     bool m_made = false;
 };
 
-TEST(ListFolderFiles, APatternOfMoreThan259UnitsSearchesNothing) {
+TEST(ListFolder, APatternOfMoreThan259UnitsSearchesNothing) {
     TempFolder base;
     // Folder path + "*.*" makes the pattern: 256 units give 259, 257 give 260.
     FolderOfPathLength fits(base, 256);
@@ -156,7 +154,7 @@ TEST(ListFolderFiles, APatternOfMoreThan259UnitsSearchesNothing) {
     EXPECT_EQ(list, FileNameList{u"file.txt"});
     EXPECT_EQ(ListFolderFiles(tooLong.folderPath(), list), 0);
     EXPECT_TRUE(list.empty());
-    EXPECT_FALSE(platform::SearchDirectory(tooLong.folderPath(), [](std::u16string&&, bool) {}));
+    EXPECT_FALSE(platform::SearchDirectory(tooLong.folderPath(), [](std::u16string&&, bool, std::uint64_t) {}));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_ARGUMENTS));
 }
 #endif

@@ -1,4 +1,4 @@
-#include "pass/pass_preview.h"
+#include "pass/preview.h"
 
 #include <climits>
 
@@ -43,7 +43,7 @@ std::string OtherAsciiCase(std::string_view name) {
 }  // namespace
 
 // Names come here as they are; a folder that ignores case keeps them folded.
-bool PassPreview::KnownFolder::Has(std::string_view name) {
+bool RenameForecast::KnownFolder::Has(std::string_view name) {
     std::string folded;
     std::string_view key = name;
     if (foldCase) key = folded = platform::FoldLetterCase(name);
@@ -62,11 +62,11 @@ bool PassPreview::KnownFolder::Has(std::string_view name) {
     return exists;
 }
 
-void PassPreview::KnownFolder::Add(std::string_view name) {
+void RenameForecast::KnownFolder::Add(std::string_view name) {
     names.Set(foldCase ? std::string_view(platform::FoldLetterCase(name)) : name, NameSet::State::exists);
 }
 
-void PassPreview::KnownFolder::Remove(std::string_view name) {
+void RenameForecast::KnownFolder::Remove(std::string_view name) {
     std::string folded;
     std::string_view key = name;
     if (foldCase) key = folded = platform::FoldLetterCase(name);
@@ -80,7 +80,7 @@ void PassPreview::KnownFolder::Remove(std::string_view name) {
 // Once all names are in: whether the folder ignores letter case. The mount's type
 // or the casefold flag may say; otherwise a name of the folder is looked up under
 // its other case, which finds it only where case is ignored.
-void PassPreview::LearnLetterCase() {
+void RenameForecast::LearnLetterCase() {
     m_letterCaseLearned = true;
     platform::LetterCaseRule rule = platform::FolderLetterCase(m_folderPath);
     if (rule == platform::LetterCaseRule::unknown) {
@@ -105,7 +105,7 @@ void PassPreview::LearnLetterCase() {
     m_main.foldCase = true;
 }
 
-PassPreview::PassPreview(std::u16string_view folderPath, std::size_t expectedEntries)
+RenameForecast::RenameForecast(std::u16string_view folderPath, std::size_t expectedEntries)
     : m_folderPath(folderPath), m_folder(platform::EncodeName(folderPath)) {
     m_main.names.Reserve(expectedEntries);  // a rename takes one name out as it puts one in
     m_main.path = m_folder;
@@ -113,9 +113,9 @@ PassPreview::PassPreview(std::u16string_view folderPath, std::size_t expectedEnt
     m_main.complete = true;
 }
 
-void PassPreview::AddExistingEntry(std::string_view name) { m_main.Add(name); }
+void RenameForecast::AddExistingEntry(std::string_view name) { m_main.Add(name); }
 
-FileErrorCause PassPreview::Foresee(std::string_view from, std::string_view to) {
+FileErrorCause RenameForecast::Foresee(std::string_view from, std::string_view to) {
     // The rename refuses the working names of its letter-case changes before all else.
     if (to != from && platform::IsWorkingName(to.substr(to.find_last_of('/') + 1))) {
         return FileErrorCause::reservedName;
@@ -147,7 +147,7 @@ FileErrorCause PassPreview::Foresee(std::string_view from, std::string_view to) 
 // full path into the folder that must hold the entry and the entry's own name, and
 // checks them in its order: the folder on the way, the mount, the kind of the last
 // name, its length, whether it exists, and a trailing separator.
-FileErrorCause PassPreview::ForeseeAcrossFolders(std::string_view oldName, std::string_view newName) {
+FileErrorCause RenameForecast::ForeseeAcrossFolders(std::string_view oldName, std::string_view newName) {
     std::string full = m_folder;
     full.append(newName);
     const std::string_view path = full;
@@ -188,26 +188,11 @@ FileErrorCause PassPreview::ForeseeAcrossFolders(std::string_view oldName, std::
     return FileErrorCause::none;
 }
 
-const platform::FolderIdentity& PassPreview::Identify(const std::string& path) {
-    auto found = m_identities.find(path);
-    if (found != m_identities.end()) return found->second;
-    return m_identities.emplace(path, platform::IdentifyFolder(platform::DecodeName(path))).first->second;
-}
-
-PassPreview::KnownFolder& PassPreview::FolderAt(const platform::FolderIdentity& identity, const std::string& path) {
-    if (!m_mainIdentity) m_mainIdentity = platform::IdentifyFolder(m_folderPath);
-    if (identity == *m_mainIdentity) return m_main;
-    auto [place, added] = m_others.try_emplace(FolderKey{identity.mount, identity.device, identity.node});
-    if (added) {
-        place->second.path = path;
-        place->second.maxName = platform::MaxNameBytes(platform::DecodeName(path));
-        // A folder that ignores case keeps its names folded, as the main folder does.
-        const platform::LetterCaseRule rule = platform::FolderLetterCase(platform::DecodeName(path));
-        place->second.foldCase = rule == platform::LetterCaseRule::ignored ||
-                                 (rule == platform::LetterCaseRule::unknown && m_main.foldCase &&
-                                  identity.mount == m_mainIdentity->mount);
-    }
-    return place->second;
+bool RenameForecast::FoldsLetterCase(const platform::FolderIdentity& identity, const std::string& path) const {
+    // A folder that ignores case keeps its names folded, as the main folder does.
+    const platform::LetterCaseRule rule = platform::FolderLetterCase(platform::DecodeName(path));
+    return rule == platform::LetterCaseRule::ignored ||
+           (rule == platform::LetterCaseRule::unknown && m_main.foldCase && identity.mount == m_mainIdentity->mount);
 }
 
 }  // namespace quillmark

@@ -3,7 +3,7 @@
 // case builds a real folder, previews the pass, runs it for real and compares the
 // two. Where Wine is known to differ from Windows, a case checks what Wine does
 // instead and names the difference.
-#include "pass/pass.h"
+#include "pass/preview.h"
 
 #include <windows.h>
 
@@ -17,10 +17,9 @@
 #include <random>
 #include <set>
 
-#include "cli/console_output.h"
 #include "tests/support/temp_folder.h"
 
-namespace quillmark::cli {
+namespace quillmark {
 namespace {
 
 namespace fs = std::filesystem;
@@ -73,19 +72,22 @@ struct CaseFolder {
         for (const auto& name : layout.folders) fs::create_directory(folder / Native(name));
         for (const auto& name : layout.files) std::ofstream(folder / Native(name)) << "x";
         for (const auto& name : layout.otherFiles) std::ofstream(folder / Native(name)) << "x";
-        folderPath = FolderPathFrom(testing::EngineName(folder));
+        folderPath = platform::FolderPathFrom(testing::EngineName(folder));
     }
     // The name "x:y" that Wine lets a rename make is taken back first: the removal
     // of the scratch folder cannot remove it and would never end.
     ~CaseFolder() { MoveFileW((folder.wstring() + L"\\x:y").c_str(), (folder.wstring() + L"\\x-colon-y").c_str()); }
 };
 
+// A name as the lines show it: its bytes as they are.
+void AppendName(std::string& line, std::string_view name) { line.append(name); }
+
 std::string OutcomeLine(std::string_view oldName, std::string_view newName, FileStatus status,
                         platform::FileErrorCause cause) {
     std::string line;
-    AppendShownName(line, oldName);
+    AppendName(line, oldName);
     line += " -> ";
-    AppendShownName(line, newName);
+    AppendName(line, newName);
     line += status == FileStatus::renamed ? " renamed" : status == FileStatus::unchanged ? " unchanged" : " failed ";
     if (status == FileStatus::failed) line += platform::FileErrorCauseName(cause);
     return line;
@@ -94,12 +96,10 @@ std::string OutcomeLine(std::string_view oldName, std::string_view newName, File
 class RecordingSink : public PassSink {
 public:
     void File(std::int32_t, std::int32_t, std::string_view oldName, std::string_view newName, FileStatus status,
-              platform::FileErrorCause cause, const std::u16string& description) override {
+              platform::FileErrorCause cause) override {
         lines.push_back(OutcomeLine(oldName, newName, status, cause));
-        descriptions.push_back(description);
     }
     std::vector<std::string> lines;
-    std::vector<std::u16string> descriptions;
 };
 
 PassNames Names(const std::vector<std::u16string>& names) {
@@ -115,8 +115,8 @@ struct Outcomes {
 
 // Previews, then runs for real, on the files in the given order.
 Outcomes PreviewAndRun(const CaseFolder& folder, const PassNames& files, const RenameParams& params) {
-    FolderSnapshot snapshot;
-    EXPECT_TRUE(TakeSnapshot(folder.folderPath, snapshot));
+    FolderListing snapshot;
+    EXPECT_TRUE(ListFolder(folder.folderPath, snapshot, platform::Leftovers::foresee));
     snapshot.files = Names({});
     files.ForEach([&snapshot](std::string_view name) { snapshot.files.Add(name); });
     Outcomes outcomes;
@@ -239,7 +239,7 @@ std::vector<MoveFileCase> MoveFileCases() {
     // Characters that no name holds, and a colon, which Wine lets through.
     for (char16_t refused : std::u16string_view(u"<>\"|?*\u0001\u001f:")) {
         std::string shown;
-        AppendShownName(shown, platform::EncodeName(std::u16string(1, refused)));
+        AppendName(shown, platform::EncodeName(std::u16string(1, refused)));
         const std::string line = "a -> x" + shown + "y failed badPath";
         cases.push_back({"the character " + shown, {{u"a"}}, Replace(u"a", u"x" + std::u16string(1, refused) + u"y"),
                          {line}, refused == u':' ? std::vector<std::string>{"a -> x:y renamed"} : std::vector<std::string>{}});
@@ -270,7 +270,6 @@ void CheckMoveFileCases(bool wineDiffers) {
             EXPECT_EQ(outcomes.real.lines, c.underWine);
         } else {
             EXPECT_EQ(outcomes.real.lines, outcomes.preview.lines);
-            EXPECT_EQ(outcomes.real.descriptions, outcomes.preview.descriptions);
         }
     }
 }
@@ -347,8 +346,8 @@ TEST(PassPreviewOnWindows, AgreesWithTheRealPassOnRandomFolders) {
         }
 
         CaseFolder folder(layout);
-        FolderSnapshot snapshot;
-        ASSERT_TRUE(TakeSnapshot(folder.folderPath, snapshot));
+        FolderListing snapshot;
+        ASSERT_TRUE(ListFolder(folder.folderPath, snapshot, platform::Leftovers::foresee));
         if (wine) {
             std::string difference;
             std::int32_t place = 0;
@@ -369,7 +368,6 @@ TEST(PassPreviewOnWindows, AgreesWithTheRealPassOnRandomFolders) {
         RunPass(folder.folderPath, snapshot.files, params, real);
         SCOPED_TRACE("seed " + std::to_string(seed));
         EXPECT_EQ(preview.lines, real.lines);
-        EXPECT_EQ(preview.descriptions, real.descriptions);
     }
     for (const auto& [difference, count] : skipped) {
         std::printf("[  SKIPPED ] %d of %d cases under Wine: %s\n", count, kCases, difference.c_str());
@@ -377,4 +375,4 @@ TEST(PassPreviewOnWindows, AgreesWithTheRealPassOnRandomFolders) {
 }
 
 }  // namespace
-}  // namespace quillmark::cli
+}  // namespace quillmark

@@ -1,6 +1,6 @@
 // The preview must foresee the real pass file for file. Each case builds a real
 // folder, previews the pass, runs it for real and compares the two.
-#include "pass/pass.h"
+#include "pass/preview.h"
 
 #include <unistd.h>
 
@@ -12,10 +12,9 @@
 #include <fstream>
 #include <random>
 
-#include "cli/console_output.h"
 #include "tests/support/temp_folder.h"
 
-namespace quillmark::cli {
+namespace quillmark {
 namespace {
 
 namespace fs = std::filesystem;
@@ -70,16 +69,19 @@ struct CaseFolder {
         for (const auto& name : layout.files) std::ofstream(folder / name) << name;
         for (const auto& name : layout.otherFiles) std::ofstream(folder / name) << name;
         for (const auto& [name, target] : layout.links) fs::create_symlink(target, folder / name);
-        folderPath = FolderPathFrom(testing::EngineName(folder));
+        folderPath = platform::FolderPathFrom(testing::EngineName(folder));
     }
 };
+
+// A name as the lines show it: its bytes as they are.
+void AppendName(std::string& line, std::string_view name) { line.append(name); }
 
 std::string OutcomeLine(std::string_view oldName, std::string_view newName, FileStatus status,
                         platform::FileErrorCause cause) {
     std::string line;
-    AppendShownName(line, oldName);
+    AppendName(line, oldName);
     line += " -> ";
-    AppendShownName(line, newName);
+    AppendName(line, newName);
     line += status == FileStatus::renamed ? " renamed" : status == FileStatus::unchanged ? " unchanged" : " failed ";
     if (status == FileStatus::failed) line += platform::FileErrorCauseName(cause);
     return line;
@@ -88,12 +90,10 @@ std::string OutcomeLine(std::string_view oldName, std::string_view newName, File
 class RecordingSink : public PassSink {
 public:
     void File(std::int32_t, std::int32_t, std::string_view oldName, std::string_view newName, FileStatus status,
-              platform::FileErrorCause cause, const std::u16string& description) override {
+              platform::FileErrorCause cause) override {
         lines.push_back(OutcomeLine(oldName, newName, status, cause));
-        descriptions.push_back(description);
     }
     std::vector<std::string> lines;
-    std::vector<std::u16string> descriptions;
 };
 
 PassNames Names(const std::vector<std::string>& bytes) {
@@ -140,8 +140,8 @@ TEST(PassNames, GivesEachNameAtItsPlace) {
 // to agree, and returns the outcome lines.
 std::vector<std::string> PreviewAndRun(const Layout& layout, const RenameParams& params) {
     CaseFolder folder(layout);
-    FolderSnapshot snapshot;
-    EXPECT_TRUE(TakeSnapshot(folder.folderPath, snapshot));
+    FolderListing snapshot;
+    EXPECT_TRUE(ListFolder(folder.folderPath, snapshot, platform::Leftovers::foresee));
     snapshot.files = Names(layout.files);  // the case's own pass order
 
     RecordingSink preview;
@@ -150,7 +150,6 @@ std::vector<std::string> PreviewAndRun(const Layout& layout, const RenameParams&
     RunPass(folder.folderPath, snapshot.files, params, real);
 
     EXPECT_EQ(preview.lines, real.lines);
-    EXPECT_EQ(preview.descriptions, real.descriptions);
     return real.lines;
 }
 
@@ -186,7 +185,7 @@ RenameParams Delete(const std::string& text) {
     return params;
 }
 
-TEST(PassPreview, ForeseesTheCornersOfTheRename) {
+TEST(Preview, ForeseesTheCornersOfTheRename) {
     const std::string longName(250, 'L');
     std::string deepDots;
     for (int i = 0; i < 2100; ++i) deepDots += "./";
@@ -254,7 +253,7 @@ TEST(PassPreview, ForeseesTheCornersOfTheRename) {
 // The limits, exactly at their edges: a name of 255 bytes and one of 256; a full path
 // of 4095 bytes and one of 4096 (slashes in front of the file's own name, so that the
 // shorter one reaches the file itself); a new name on another mount.
-TEST(PassPreview, ForeseesTheLimitsAtTheirEdges) {
+TEST(Preview, ForeseesTheLimitsAtTheirEdges) {
     const std::size_t folderBytes = CaseFolder(Layout{}).folderPath.size();  // the same temp base every time
     const std::size_t pad = 4095 - folderBytes - 1;
     struct Case {
@@ -287,7 +286,7 @@ TEST(PassPreview, ForeseesTheLimitsAtTheirEdges) {
 // Random small folders and inputs, in all four modes, with names chosen to collide:
 // chains, swaps, sequence clashes, folders and links in the way, separators into
 // folders that exist or not, names that come out empty, "." or "..", or too long.
-TEST(PassPreview, AgreesWithTheRealPassOnRandomFolders) {
+TEST(Preview, AgreesWithTheRealPassOnRandomFolders) {
     const std::string longName(250, 'L');
     const std::vector<std::string> filePool = {
         "a", "b", "ab", "ba", "a.txt", "b.txt", "photo1.jpg", "photo2.jpg", "photo3.jpg", ".a", "..a", "a.",
@@ -346,11 +345,11 @@ TEST(PassPreview, AgreesWithTheRealPassOnRandomFolders) {
             }
 
             CaseFolder folder(layout, base);
-            FolderSnapshot snapshot;
-            ASSERT_TRUE(TakeSnapshot(folder.folderPath, snapshot));
-            FileNameList listed;
-            ListFolderFiles(folder.folderPath, listed);
-            ASSERT_EQ(Collect(snapshot.files), Collect(PassNames(listed)));
+            FolderListing snapshot;
+            ASSERT_TRUE(ListFolder(folder.folderPath, snapshot, platform::Leftovers::foresee));
+            FolderListing listed;
+            ListFolder(folder.folderPath, listed, platform::Leftovers::mend);
+            ASSERT_EQ(Collect(snapshot.files), Collect(listed.files));
 
             RecordingSink preview;
             PreviewPass(folder.folderPath, snapshot, params, preview);
@@ -358,10 +357,9 @@ TEST(PassPreview, AgreesWithTheRealPassOnRandomFolders) {
             RunPass(folder.folderPath, snapshot.files, params, real);
             SCOPED_TRACE(base.string() + ", seed " + std::to_string(seed));
             EXPECT_EQ(preview.lines, real.lines);
-            EXPECT_EQ(preview.descriptions, real.descriptions);
         }
     }
 }
 
 }  // namespace
-}  // namespace quillmark::cli
+}  // namespace quillmark

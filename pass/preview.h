@@ -1,7 +1,9 @@
-// Foresees, rename by rename, what the no-replace rename of the file-system layer
-// will do during a pass, without touching the disk beyond looking.
+// The preview of a pass: the same pass over a listing, nothing changed on disk,
+// each rename foreseen by a model of the folder's names as the earlier renames of
+// the pass will have left them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -11,6 +13,7 @@
 #include <unordered_map>
 
 #include "pass/name_set.h"
+#include "pass/pass.h"
 #include "platform/file_system.h"
 
 namespace quillmark {
@@ -26,12 +29,12 @@ namespace quillmark {
 // model: rights, busy files, full disks, I/O errors, file systems that refuse some
 // bytes, letter case where the folder gives no name to tell it by, and a link that
 // a rename moves to where its relative target becomes a folder. On Windows
-// (pass_preview_win32.cpp) the model follows MoveFileW with Windows' naming rules,
+// (rename_forecast_win32.cpp) the model follows MoveFileW with Windows' naming rules,
 // and names are kept folded, since the file system finds them in any letter case.
-class PassPreview {
+class RenameForecast {
 public:
     // expectedEntries: about how many entries the folder holds, to size the model once.
-    PassPreview(std::u16string_view folderPath, std::size_t expectedEntries);
+    RenameForecast(std::u16string_view folderPath, std::size_t expectedEntries);
 
     // An entry that the folder holds when the pass starts (folders included). Names
     // here are native bytes, as the rename hands them to the system.
@@ -57,6 +60,8 @@ private:
 
     platform::FileErrorCause ForeseeAcrossFolders(std::string_view oldName, std::string_view newName);
     void LearnLetterCase();
+    // Whether a folder met on the way ignores letter case, so that its names are kept folded.
+    bool FoldsLetterCase(const platform::FolderIdentity& identity, const std::string& path) const;
     const platform::FolderIdentity& Identify(const std::string& path);
     KnownFolder& FolderAt(const platform::FolderIdentity& identity, const std::string& path);
 
@@ -68,5 +73,11 @@ private:
     std::map<FolderKey, KnownFolder> m_others;
     bool m_letterCaseLearned = false;
 };
+
+// Foresees the pass of a mode over the listing's files, handing each outcome to the
+// sink as the real pass would. It stops on request as the real pass does, or when
+// cancel (if given) is set.
+PassCounts PreviewPass(const std::u16string& folderPath, const FolderListing& listing, const RenameParams& params,
+                       PassSink& sink, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace quillmark

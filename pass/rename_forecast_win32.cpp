@@ -4,7 +4,7 @@
 // limits: platform::ReadRenameTarget), and the file system finds an entry under any
 // letter case, so names are kept here folded (platform::FoldNameCase). A rename
 // within one entry's own name, in whatever case, is done in place.
-#include "pass/pass_preview.h"
+#include "pass/preview.h"
 
 namespace quillmark {
 namespace {
@@ -18,7 +18,7 @@ std::string Key(std::u16string_view name) { return platform::EncodeName(platform
 
 // Names here are keys, and a folder's path ends in a separator. A key that is not
 // known is looked up on disk as it stands: the file system folds it the same way.
-bool PassPreview::KnownFolder::Has(std::string_view name) {
+bool RenameForecast::KnownFolder::Has(std::string_view name) {
     switch (names.Find(name)) {
         case NameSet::State::exists: return true;
         case NameSet::State::absent: return false;
@@ -30,9 +30,9 @@ bool PassPreview::KnownFolder::Has(std::string_view name) {
     return exists;
 }
 
-void PassPreview::KnownFolder::Add(std::string_view name) { names.Set(name, NameSet::State::exists); }
+void RenameForecast::KnownFolder::Add(std::string_view name) { names.Set(name, NameSet::State::exists); }
 
-void PassPreview::KnownFolder::Remove(std::string_view name) {
+void RenameForecast::KnownFolder::Remove(std::string_view name) {
     if (complete) {
         names.Erase(name);
     } else {
@@ -40,7 +40,7 @@ void PassPreview::KnownFolder::Remove(std::string_view name) {
     }
 }
 
-PassPreview::PassPreview(std::u16string_view folderPath, std::size_t expectedEntries)
+RenameForecast::RenameForecast(std::u16string_view folderPath, std::size_t expectedEntries)
     : m_folderPath(folderPath), m_folder(platform::EncodeName(folderPath)) {
     m_main.names.Reserve(expectedEntries);  // a rename takes one name out as it puts one in
     m_main.path = m_folder;
@@ -48,9 +48,9 @@ PassPreview::PassPreview(std::u16string_view folderPath, std::size_t expectedEnt
     m_main.complete = true;
 }
 
-void PassPreview::AddExistingEntry(std::string_view name) { m_main.Add(Key(platform::DecodeName(name))); }
+void RenameForecast::AddExistingEntry(std::string_view name) { m_main.Add(Key(platform::DecodeName(name))); }
 
-FileErrorCause PassPreview::Foresee(std::string_view oldBytes, std::string_view newBytes) {
+FileErrorCause RenameForecast::Foresee(std::string_view oldBytes, std::string_view newBytes) {
     const std::u16string oldName = platform::DecodeName(oldBytes);
     // The file's own path is read by the same rules: past the path limit the
     // system cannot reach the file at all.
@@ -84,21 +84,8 @@ FileErrorCause PassPreview::Foresee(std::string_view oldBytes, std::string_view 
     return FileErrorCause::none;
 }
 
-const platform::FolderIdentity& PassPreview::Identify(const std::string& path) {
-    auto found = m_identities.find(path);
-    if (found != m_identities.end()) return found->second;
-    return m_identities.emplace(path, platform::IdentifyFolder(platform::DecodeName(path))).first->second;
-}
-
-PassPreview::KnownFolder& PassPreview::FolderAt(const platform::FolderIdentity& identity, const std::string& path) {
-    if (!m_mainIdentity) m_mainIdentity = platform::IdentifyFolder(m_folderPath);
-    if (identity == *m_mainIdentity) return m_main;
-    auto [place, added] = m_others.try_emplace(FolderKey{identity.mount, identity.device, identity.node});
-    if (added) {
-        place->second.path = path;
-        place->second.maxName = platform::MaxNameBytes(platform::DecodeName(path));
-    }
-    return place->second;
+bool RenameForecast::FoldsLetterCase(const platform::FolderIdentity&, const std::string&) const {
+    return false;  // every name is kept as its key (Key), folded already
 }
 
 }  // namespace quillmark

@@ -15,12 +15,13 @@
 #include <vector>
 
 #include "pass/journalled_pass.h"
+#include "pass/undo.h"
 #include "platform/file_system.h"
 #include "platform/posix/system_calls.h"
 #include "platform/state_files.h"
 #include "tests/support/temp_folder.h"
 
-namespace quillmark::cli {
+namespace quillmark {
 namespace {
 
 using testing::TempFolder;
@@ -95,7 +96,7 @@ int WatchedRenameat2(int oldFolder, const char* oldPath, int newFolder, const ch
 class CountingSink : public PassSink {
 public:
     void File(std::int32_t, std::int32_t, std::string_view, std::string_view, FileStatus status,
-              platform::FileErrorCause, const std::u16string&) override {
+              platform::FileErrorCause) override {
         renamed += status == FileStatus::renamed;
     }
     std::int32_t renamed = 0;
@@ -150,14 +151,14 @@ TEST_F(JournalSyncTest, EveryRenameWaitsForItsRecordOnTheDiskAndAnEndedPassIsOnT
         CountingSink sink;
         StartWatching();
         if (std::string(step) == "the pass") {
-            PassNames names;
-            ASSERT_TRUE(ListPassNames(folderPath, names));
-            EXPECT_TRUE(RunJournalledPass(place, folderPath, names, params, PassProgram::commandLine, sink, {}));
+            FolderListing listing;
+            ASSERT_TRUE(ListFolder(folderPath, listing, platform::Leftovers::mend));
+            EXPECT_FALSE(RunJournalledPass(place, folderPath, listing.files, params, PassProgram::commandLine, sink, {}).stopped);
         } else {
             LastPass last;
             OpenLastPass(place, folderPath, true, last);
             ASSERT_EQ(last.refusal, UndoRefusal::none);
-            EXPECT_TRUE(RunJournalledUndo(place, folderPath, last, PassProgram::commandLine, sink, {}));
+            EXPECT_FALSE(RunJournalledUndo(place, folderPath, last, PassProgram::commandLine, sink, {}).stopped);
         }
         posix::SetSystemCallsForTesting(nullptr);
         EXPECT_EQ(sink.renamed, kFiles);
@@ -189,17 +190,17 @@ TEST_F(JournalSyncTest, ASyncThatFailsIsAJournalThatFailed) {
     RenameParams params;
     params.mode = RenameMode::Delete;
     params.deleteText = u"IMG_";
-    PassNames names;
-    ASSERT_TRUE(ListPassNames(folderPath, names));
+    FolderListing listing;
+    ASSERT_TRUE(ListFolder(folderPath, listing, platform::Leftovers::mend));
     StartWatching();
     watch.failDataSyncs = true;
     bool told = false;
     JournalNotices notices;
     notices.writeFailed = [&told](const std::u16string&) { told = true; };
     CountingSink sink;
-    RunJournalledPass(place, folderPath, names, params, PassProgram::commandLine, sink, notices);
+    RunJournalledPass(place, folderPath, listing.files, params, PassProgram::commandLine, sink, notices);
     EXPECT_TRUE(told);
 }
 
 }  // namespace
-}  // namespace quillmark::cli
+}  // namespace quillmark

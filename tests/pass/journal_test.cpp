@@ -11,11 +11,12 @@
 #include <thread>
 #include <cstdio>
 
+#include "pass/preview.h"
 #include "pass/undo.h"
 #include "platform/file_system.h"
 #include "tests/support/temp_folder.h"
 
-namespace quillmark::cli {
+namespace quillmark {
 namespace {
 
 using testing::TempFolder;
@@ -331,7 +332,7 @@ TEST(Undo, EachRenameIsJudgedByWhatTheDiskHoldsNow) {
 class OutcomeSink : public PassSink {
 public:
     void File(std::int32_t, std::int32_t, std::string_view oldName, std::string_view newName, FileStatus status,
-              platform::FileErrorCause, const std::u16string&) override {
+              platform::FileErrorCause) override {
         outcomes.push_back(std::string(oldName) + " -> " + std::string(newName) +
                            (status == FileStatus::renamed ? ": renamed" : ": not renamed"));
     }
@@ -378,8 +379,8 @@ TEST(Undo, AReservationThatAKillLeftIsRemovedWhereTheJournalProvesItThePasss) {
         UndoPlan plan = PlanUndo(path, journal);
         EXPECT_EQ(plan.reservations.size(), c.removed ? 1u : 0u);
         // The undo foreseen as it will go.
-        FolderSnapshot snapshot;
-        ASSERT_TRUE(TakeSnapshot(path, snapshot));
+        FolderListing snapshot;
+        ASSERT_TRUE(ListFolder(path, snapshot, platform::Leftovers::foresee));
         OutcomeSink foreseen;
         PreviewUndo(path, snapshot, plan, foreseen);
         OutcomeSink made;
@@ -398,4 +399,4 @@ TEST(Undo, AReservationThatAKillLeftIsRemovedWhereTheJournalProvesItThePasss) {
 }
 
 }  // namespace
-}  // namespace quillmark::cli
+}  // namespace quillmark
