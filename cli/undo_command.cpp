@@ -73,15 +73,7 @@ ShelfPlace FindShelf(const std::u16string& folder, std::FILE* err) {
     return place;
 }
 
-// The time of a journal, as people read it: local, to the second.
-std::string LocalTime(std::int64_t microseconds) {
-    const auto seconds = static_cast<std::time_t>(microseconds / 1'000'000 - (microseconds % 1'000'000 < 0 ? 1 : 0));
-    char text[32] = "?";
-    if (const std::tm* local = std::localtime(&seconds)) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", local);
-    return text;
-}
-
-// The same time for scripts: UTC, in ISO 8601.
+// A journal's time for scripts: UTC, in ISO 8601.
 std::string UtcTime(std::int64_t microseconds) {
     const auto seconds = static_cast<std::time_t>(microseconds / 1'000'000);
     char text[48] = "?";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <random>
 
 #include "pass/listing.h"
@@ -110,6 +111,13 @@ std::optional<JournalName> ReadJournalName(std::u16string_view wide) {
 std::int64_t MicrosecondsNow() {
     using namespace std::chrono;
     return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string LocalTime(std::int64_t microseconds) {
+    const auto seconds = static_cast<std::time_t>(microseconds / 1'000'000 - (microseconds % 1'000'000 < 0 ? 1 : 0));
+    char text[32] = "?";
+    if (const std::tm* local = std::localtime(&seconds)) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", local);
+    return text;
 }
 
 bool JournalWriter::Begin(const std::u16string& journalFolder, const JournalHeader& header) {

@@ -111,4 +111,8 @@ private:
 // Microseconds since 1970, UTC.
 std::int64_t MicrosecondsNow();
 
+// A journal's time as the user reads it: local time to the second, "2025-01-31
+// 14:05:09" ("?" where the system cannot say).
+std::string LocalTime(std::int64_t microseconds);
+
 }  // namespace quillmark

@@ -95,14 +95,6 @@ wxString ModeName(const std::vector<std::string>& command) {
     return wxString::FromUTF8(word);
 }
 
-// The local time of a journal's start, to the second.
-wxString LocalTime(std::int64_t microseconds) {
-    const auto seconds = static_cast<std::time_t>(microseconds / 1'000'000 - (microseconds % 1'000'000 < 0 ? 1 : 0));
-    char text[32] = "?";
-    if (const std::tm* local = std::localtime(&seconds)) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", local);
-    return wxString::FromUTF8(text);
-}
-
 // The journal's place for the chosen folder (its folder path, separator at the end).
 quillmark::JournalPlace PlaceOf(const std::u16string& folderPath) {
     std::u16string folder = folderPath;
@@ -657,7 +649,7 @@ void CQuillmarkDlg::OnUndoLastPass() {
     const quillmark::JournalHeader& header = last.reading.journal.header;
     const std::int32_t back = quillmark::FilesToTakeBack(last.plan);
     const auto changed = static_cast<std::int32_t>(last.plan.renames.size()) - back;
-    wxString question = wxString::Format(L"撤销 %s 的“%s”执行：%d 个文件将改回原来的名字。", LocalTime(header.started),
+    wxString question = wxString::Format(L"撤销 %s 的“%s”执行：%d 个文件将改回原来的名字。", wxString::FromUTF8(quillmark::LocalTime(header.started)),
                                          ModeName(header.command), back);
     if (changed > 0) question += wxString::Format(L"\n另有 %d 个文件在执行后已被改动，将保持原样。", changed);
     if (last.reading.state == quillmark::JournalState::cutShort) question += L"\n那次执行未正常结束，只撤销记录下的改名。";
