@@ -214,9 +214,10 @@ std::vector<KeptPass> JournalShelf::AllPasses() const {
     if (m_folder.empty()) return passes;
     std::vector<std::u16string> names;
     // A search takes a folder path, which ends in a separator.
-    platform::SearchDirectory(platform::FolderPathFrom(m_folder), [&names](std::u16string&& name, bool isDirectory, std::uint64_t) {
-        if (!isDirectory && IsJournalFileName(name)) names.push_back(std::move(name));
-    });
+    platform::SearchDirectory(platform::FolderPathFrom(m_folder),
+                              [&names](std::u16string&& name, bool isDirectory, std::uint64_t) {
+                                  if (!isDirectory && IsJournalFileName(name)) names.push_back(std::move(name));
+                              });
     std::string bytes;
     for (std::u16string& name : names) {
         KeptPass pass;

@@ -47,7 +47,8 @@ PassCounts RunJournalled(const JournalPlace& place, const JournalHeader& header,
         if (notices.notJournalled) notices.notJournalled(place.shelf.folder());
     }
     const PassCounts counts = renames(journal);
-    place.shelf.Finish(journal, place.folder, JournalEnd{counts.stopped, counts.renamed, counts.unchanged, counts.failed});
+    place.shelf.Finish(journal, place.folder,
+                       JournalEnd{counts.stopped, counts.renamed, counts.unchanged, counts.failed});
     if (journal.writeFailed() && notices.writeFailed) notices.writeFailed(journal.path());
     return counts;
 }

@@ -153,7 +153,9 @@ TEST_F(JournalSyncTest, EveryRenameWaitsForItsRecordOnTheDiskAndAnEndedPassIsOnT
         if (std::string(step) == "the pass") {
             FolderListing listing;
             ASSERT_TRUE(ListFolder(folderPath, listing, platform::Leftovers::mend));
-            EXPECT_FALSE(RunJournalledPass(place, folderPath, listing.files, params, PassProgram::commandLine, sink, {}).stopped);
+            EXPECT_FALSE(
+                RunJournalledPass(place, folderPath, listing.files, params, PassProgram::commandLine, sink, {})
+                    .stopped);
         } else {
             LastPass last;
             OpenLastPass(place, folderPath, true, last);
