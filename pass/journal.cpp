@@ -5,7 +5,6 @@
 #include <ctime>
 #include <random>
 
-#include "pass/listing.h"
 #include "platform/crc32.h"
 #include "platform/file_system.h"
 
