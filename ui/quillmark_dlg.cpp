@@ -1,3 +1,5 @@
+// The main window itself: its controls made from the template, the modes and their
+// inputs, the folder choice with the file list, the menus and the keys.
 #include "ui/quillmark_dlg.h"
 
 #include <wx/menu.h>
@@ -6,24 +8,17 @@
 #include <wx/valtext.h>
 
 #include <algorithm>
-#include <ctime>
-#include <exception>
-#include <new>
 
-#include "pass/journalled_pass.h"
-#include "pass/undo.h"
+#include "pass/listing.h"
 #include "platform/file_system.h"
 #include "platform/shell.h"
-#include "platform/state_files.h"
 #include "platform/user_paths.h"
 #include "ui/accessibility.h"
 #include "ui/app_icon.h"
 #include "ui/control_ids.h"
-#include "ui/file_error_text.h"
 #include "ui/folder_drop.h"
 #include "ui/folder_picker.h"
 #include "ui/home_page.h"
-#include "ui/input_gate.h"
 #include "ui/main_dialog_layout.h"
 #include "ui/system_menu.h"
 #include "ui/text_convert.h"
@@ -34,22 +29,16 @@ namespace ui = quillmark::ui;
 
 namespace {
 
-const wchar_t kStartLabel[] = L"开始执行";
-const wchar_t kStopLabel[] = L"停止执行";
 // The string IDS_ABOUTBOX.
 const wchar_t kAboutMenuText[] = L"关于 Quillmark(&A)...";
 // The undo command, with its shortcut: Ctrl+Z belongs to the text boxes.
 const wchar_t kUndoMenuText[] = L"撤销上次执行(&U)\tCtrl+Shift+Z";
-const wchar_t kUndoCaption[] = L"撤销上次执行";
 const wchar_t kPreviewMenuText[] = L"预览(&P)...\tCtrl+Shift+P";
 
 // The standard system commands that the window carries out itself.
 constexpr unsigned kScMinimize = 0xF020;
 constexpr unsigned kScClose = 0xF060;
 constexpr unsigned kScRestore = 0xF120;
-
-// How often the progress text is repainted during a pass.
-constexpr auto kRepaintInterval = std::chrono::milliseconds(50);
 
 // The eight mode inputs in the order the enabling table lists them.
 constexpr std::array<int, 8> kModeInputs = {IDC_DELETE_TEXT,  IDC_INSERT_TEXT,   IDC_INSERT_POSITION,  IDC_REPLACE_FIND,
@@ -67,85 +56,6 @@ bool IsValidMode(RenameMode mode) {
     auto value = static_cast<int>(mode);
     return value >= 1 && value <= 4;
 }
-
-// What the window says when a pass stops on an error of its own: the renames
-// done so far stay done, and the files not reached yet keep their names.
-const wchar_t kPassOutOfMemory[] = L"内存不足，执行已中止。已改名的文件保留新名字，其余文件未改动。";
-const wchar_t kPassFailed[] = L"发生意外错误，执行已中止。已改名的文件保留新名字，其余文件未改动。";
-
-// What the window says of a file that an undo leaves alone: it is not as the pass
-// left it.
-const char16_t kChangedSince[] = u"%1 在上次执行后已被改名、删除或改动，未撤销。";
-// A pass that a failure of the folder or its disk stopped, with the count of the
-// files that were not tried.
-const wchar_t kStoppedOnFailure[] =
-    L"这个文件夹无法改名（磁盘只读、设备已断开，或没有写入这个文件夹的权限），执行已停止：其余 %d 个文件未尝试改名。";
-// A pass that no journal could be started for.
-const wchar_t kNotJournalled[] = L"无法写入执行记录（%s），本次执行将无法撤销。";
-const wchar_t kJournalIncomplete[] = L"执行记录 %s 未能完整写入，本次执行的一部分将无法撤销。";
-
-// The mode of a journalled pass, as the window names it.
-wxString ModeName(const std::vector<std::string>& command) {
-    const std::string word = command.empty() ? std::string() : command.front();
-    if (word == "delete") return L"删除";
-    if (word == "insert") return L"插入";
-    if (word == "replace") return L"替换";
-    if (word == "sequence") return L"序号";
-    if (word == "undo") return L"撤销";
-    return wxString::FromUTF8(word);
-}
-
-// The journal's place for the chosen folder (its folder path, separator at the end).
-quillmark::JournalPlace PlaceOf(const std::u16string& folderPath) {
-    std::u16string folder = folderPath;
-    if (folder.size() > 1) folder.pop_back();
-    return quillmark::FindJournalPlace(folder);
-}
-
-// Shows the outcomes of a pass in the window: the count for each file done, a box
-// for each file that failed.
-class WindowSink : public quillmark::PassSink {
-public:
-    WindowSink(CQuillmarkDlg& window, const std::u16string& folderPath, const ui::PassRequests& requests,
-               std::function<void(const wxString&)> showMessage)
-        : m_window(window), m_folderPath(folderPath), m_requests(requests), m_showMessage(std::move(showMessage)) {}
-    bool StopWanted() const override { return m_requests.stop; }
-    void Stopped(std::int32_t place, std::int32_t count, quillmark::StopReason reason) override {
-        // A stop that the user asked for needs no word; one that a failure made
-        // says why the other files were not tried, once.
-        if (reason == quillmark::StopReason::folderFailed) m_showMessage(wxString::Format(kStoppedOnFailure, count - place));
-    }
-    void File(std::int32_t place, std::int32_t count, std::string_view oldName, std::string_view,
-              quillmark::FileStatus status, quillmark::platform::FileErrorCause cause) override {
-        using quillmark::FileStatus;
-        if (status == FileStatus::renamed || status == FileStatus::unchanged) {
-            m_window.ReportProgress(place + 1, count);
-            return;
-        }
-        const std::u16string path = m_folderPath + quillmark::platform::DecodeName(oldName);
-        m_window.ReportFailure(ui::ToWx(status == FileStatus::changed
-                                            ? quillmark::platform::FillFileErrorText(kChangedSince, path)
-                                            : ui::DescribeFileError(cause, path)));
-    }
-
-private:
-    CQuillmarkDlg& m_window;
-    const std::u16string& m_folderPath;
-    const ui::PassRequests& m_requests;
-    std::function<void(const wxString&)> m_showMessage;
-};
-
-// Marks a pass as running for the life of the object, also when the pass throws.
-class PassScope {
-public:
-    explicit PassScope(bool& running) : m_running(running) { m_running = true; }
-    ~PassScope() { m_running = false; }
-    PassScope(const PassScope&) = delete;
-    PassScope& operator=(const PassScope&) = delete;
-
-private:
-    bool& m_running;
-};
 
 }  // namespace
 
@@ -320,29 +230,19 @@ void CQuillmarkDlg::EnableModeInputs(RenameMode mode) {
     for (std::size_t i = 0; i < kModeInputs.size(); ++i) FindWindow(kModeInputs[i])->Enable(row[i]);
 }
 
-void CQuillmarkDlg::OnBnClickedModeDelete() {
-    EnableModeInputs(RenameMode::Delete);
-    m_mode = RenameMode::Delete;
+void CQuillmarkDlg::SelectMode(RenameMode mode) {
+    EnableModeInputs(mode);
+    m_mode = mode;
     UpdatePreview();
 }
 
-void CQuillmarkDlg::OnBnClickedModeInsert() {
-    EnableModeInputs(RenameMode::Insert);
-    m_mode = RenameMode::Insert;
-    UpdatePreview();
-}
+void CQuillmarkDlg::OnBnClickedModeDelete() { SelectMode(RenameMode::Delete); }
 
-void CQuillmarkDlg::OnBnClickedModeReplace() {
-    EnableModeInputs(RenameMode::Replace);
-    m_mode = RenameMode::Replace;
-    UpdatePreview();
-}
+void CQuillmarkDlg::OnBnClickedModeInsert() { SelectMode(RenameMode::Insert); }
 
-void CQuillmarkDlg::OnBnClickedModeSequence() {
-    EnableModeInputs(RenameMode::Sequence);
-    m_mode = RenameMode::Sequence;
-    UpdatePreview();
-}
+void CQuillmarkDlg::OnBnClickedModeReplace() { SelectMode(RenameMode::Replace); }
+
+void CQuillmarkDlg::OnBnClickedModeSequence() { SelectMode(RenameMode::Sequence); }
 
 void CQuillmarkDlg::OnSysCommandMenu(wxCommandEvent& event) {
     OnSysCommand(static_cast<unsigned>(event.GetId()), 0);
@@ -448,6 +348,12 @@ void CQuillmarkDlg::ChooseFolder(const std::u16string& folder) {
     RefreshFileList();
 }
 
+bool CQuillmarkDlg::FolderChosen() {
+    if (!m_folderPath.empty()) return true;
+    ShowMessage(L"请选择文件夹", L"提示");
+    return false;
+}
+
 void CQuillmarkDlg::RefreshFileList() {
     // What was listed before is let go first (unless the preview still works on it),
     // so that a large folder is not held twice.
@@ -487,18 +393,6 @@ void CQuillmarkDlg::UpdatePreview() {
     if (m_preview != nullptr && m_preview->IsOpen()) m_preview->Follow(m_folderPath, ReadRenameParams(), m_listing);
 }
 
-bool CQuillmarkDlg::UndoAvailable() const {
-    if (m_folderPath.empty()) return false;
-    const quillmark::JournalPlace place = PlaceOf(m_folderPath);
-    return !place.folder.empty() && place.shelf.known() && !place.shelf.PassesIn(place.folder).empty();
-}
-
-void CQuillmarkDlg::UpdateUndoCommand() {
-    // The context menu asks when it opens; the system menu is kept up to date here,
-    // and a pass of another program in between is told of when the command is chosen.
-    if (m_systemMenu != nullptr) m_systemMenu->Enable(IDM_UNDO_PASS, UndoAvailable());
-}
-
 RenameParams CQuillmarkDlg::ReadRenameParams() const {
     RenameParams params;
     params.mode = m_mode;
@@ -523,151 +417,6 @@ RenameParams CQuillmarkDlg::ReadRenameParams() const {
     return params;
 }
 
-void CQuillmarkDlg::OnBnClickedStart() {
-    // Never a pass inside a pass: it would list the folder anew under the one running.
-    if (m_passRunning) return;
-    if (m_folderPath.empty()) {
-        ShowMessage(L"请选择文件夹", L"提示");
-        return;
-    }
-    const wxString label = m_startButton->GetLabel();
-    if (label == kStartLabel) {
-        // The control that had the focus gets it back after the pass, as the
-        // dialog manager of Windows gives it back when disabled controls return.
-        wxWindow* const focused = FindFocus();
-        EnableRunInputs(false);
-        m_startButton->SetLabel(kStopLabel);
-        const RenameParams params = ReadRenameParams();
-        RunLocked([&] {
-            // The names as the list has them, the pass journalled as quillmark-cli's
-            // passes are, so that either program can take it back.
-            // Held for the pass alone: the list is refreshed right after it.
-            const std::shared_ptr<const quillmark::FolderListing> listing = m_listing;
-            WindowSink sink(*this, m_folderPath, m_passRequests, [this](const wxString& text) { ShowMessage(text, L"提示"); });
-            quillmark::RunJournalledPass(PlaceOf(m_folderPath), m_folderPath, listing->files, params,
-                                         quillmark::PassProgram::window, sink, PassNotices());
-        });
-        RestoreFocus(focused);
-        if (CloseAfterPass()) return;
-    } else if (label == kStopLabel) {
-        EnableRunInputs(true);
-        m_startButton->SetLabel(kStartLabel);
-    }
-    if (!ui::HomePage().empty()) m_services.openWebAddress(ui::HomePage());
-}
-
-bool CQuillmarkDlg::CloseAfterPass() {
-    if (!m_passRequests.close) return false;
-    m_passRequests = {};
-    Close();
-    return true;
-}
-
-quillmark::JournalNotices CQuillmarkDlg::PassNotices() {
-    // Said once, before the first rename; the pass runs all the same.
-    // A state folder that is not the user's own is also a journal that cannot be
-    // started: the box that follows says it, once.
-    return {nullptr,
-            [this](const std::u16string& shelfFolder) {
-                ShowMessage(wxString::Format(kNotJournalled, ui::ToWx(shelfFolder)), L"提示");
-            },
-            [this](const std::u16string& journalPath) {
-                ShowMessage(wxString::Format(kJournalIncomplete, ui::ToWx(journalPath)), L"提示");
-            }};
-}
-
-void CQuillmarkDlg::RunLocked(const std::function<void()>& renames) {
-    // From here until the input that waited during the pass has been dropped.
-    PassScope running(m_passRunning);
-    m_passRequests = {};
-    // Show the locked window before the pass; input that waits already is
-    // dropped, as is everything the user does until the pass is over, but for a
-    // stop (the stop button, Esc, the close box), which ends the pass between two files.
-    ui::RepaintDroppingInput();
-    m_lastRepaint = std::chrono::steady_clock::now();
-    m_shownProgress = {0, 0};
-    const wchar_t* failure = nullptr;
-    try {
-        renames();
-    } catch (const std::bad_alloc&) {
-        failure = kPassOutOfMemory;
-    } catch (const std::exception&) {
-        failure = kPassFailed;
-    }
-    if (failure != nullptr) {
-        ShowProgress();
-        ShowMessage(failure, L"错误提示");
-    }
-    EndRun();
-    ui::RepaintDroppingInput();
-}
-
-void CQuillmarkDlg::OnUndoLastPass() {
-    if (m_passRunning) return;
-    if (m_folderPath.empty()) {
-        ShowMessage(L"请选择文件夹", L"提示");
-        return;
-    }
-    const quillmark::JournalPlace place = PlaceOf(m_folderPath);
-    quillmark::LastPass last;
-    if (!place.folder.empty() && place.shelf.known()) OpenLastPass(place, m_folderPath, true, last);
-    const wxString folder = ui::ToWx(m_folderPath);
-    switch (last.refusal) {
-        case quillmark::UndoRefusal::none: break;
-        case quillmark::UndoRefusal::noPass:
-            ShowMessage(L"这个文件夹没有可以撤销的执行：最近 90 天内每个文件夹的最后 20 次执行可以撤销。", kUndoCaption);
-            UpdateUndoCommand();
-            return;
-        case quillmark::UndoRefusal::running:
-            ShowMessage(L"这个文件夹的上次执行仍在进行，请等它结束后再撤销。", kUndoCaption);
-            return;
-        case quillmark::UndoRefusal::busy:
-            ShowMessage(L"这个文件夹的上次执行正在被另一处撤销。", kUndoCaption);
-            return;
-        case quillmark::UndoRefusal::unreadable:
-            ShowMessage(wxString::Format(L"无法读取执行记录 %s，未改动任何文件。", ui::ToWx(last.kept.path)), kUndoCaption);
-            return;
-        case quillmark::UndoRefusal::damaged:
-            ShowMessage(wxString::Format(L"执行记录 %s 的第 %d 行已损坏，未改动任何文件。", ui::ToWx(last.kept.path),
-                                         static_cast<int>(last.damagedLine)),
-                        kUndoCaption);
-            return;
-        case quillmark::UndoRefusal::stateFolder:
-            ShowMessage(wxString::Format(L"存放执行记录的文件夹 %s 不是只属于当前用户的文件夹，未改动任何文件。",
-                                         ui::ToWx(place.shelf.folder())),
-                        kUndoCaption);
-            return;
-        case quillmark::UndoRefusal::laterUnjournalled:
-            ShowMessage(L"这个文件夹此后的一次执行未能写下执行记录，因此不撤销之前的执行：其中的文件可能已再次改名。"
-                        L"未改动任何文件。",
-                        kUndoCaption);
-            return;
-        case quillmark::UndoRefusal::otherFolder:
-            ShowMessage(L"这个文件夹已不是上次执行所在的文件夹：它此后被移动或替换了。未改动任何文件。", kUndoCaption);
-            return;
-    }
-    const quillmark::JournalHeader& header = last.reading.journal.header;
-    const std::int32_t back = quillmark::FilesToTakeBack(last.plan);
-    const auto changed = static_cast<std::int32_t>(last.plan.renames.size()) - back;
-    wxString question = wxString::Format(L"撤销 %s 的“%s”执行：%d 个文件将改回原来的名字。", wxString::FromUTF8(quillmark::LocalTime(header.started)),
-                                         ModeName(header.command), back);
-    if (changed > 0) question += wxString::Format(L"\n另有 %d 个文件在执行后已被改动，将保持原样。", changed);
-    if (last.reading.state == quillmark::JournalState::cutShort) question += L"\n那次执行未正常结束，只撤销记录下的改名。";
-    question += L"\n\n要撤销吗？";
-    wxMessageDialog confirm(this, question, kUndoCaption, wxYES_NO | wxNO_DEFAULT | wxICON_NONE);
-    if (confirm.ShowModal() != wxID_YES) return;
-
-    wxWindow* const focused = FindFocus();
-    EnableRunInputs(false);
-    m_startButton->SetLabel(kStopLabel);
-    RunLocked([&] {
-        WindowSink sink(*this, m_folderPath, m_passRequests, [this](const wxString& text) { ShowMessage(text, L"提示"); });
-        quillmark::RunJournalledUndo(place, m_folderPath, last, quillmark::PassProgram::window, sink, PassNotices());
-    });
-    RestoreFocus(focused);
-    CloseAfterPass();
-}
-
 void CQuillmarkDlg::EnableRunInputs(bool enable) {
     if (enable) {
         if (IsValidMode(m_mode)) EnableModeInputs(m_mode);
@@ -676,48 +425,6 @@ void CQuillmarkDlg::EnableRunInputs(bool enable) {
     }
     m_chooseFolderButton->Enable(enable);
     for (wxRadioButton* radio : m_modeRadios) radio->Enable(enable);
-}
-
-void CQuillmarkDlg::RestoreFocus(wxWindow* focused) {
-    if (focused != nullptr && focused->GetParent() == this && focused->IsEnabled()) {
-        focused->SetFocus();
-    } else {
-        m_startButton->SetFocus();
-    }
-}
-
-void CQuillmarkDlg::EndRun() {
-    RefreshFileList();
-    EnableRunInputs(true);
-    m_startButton->SetLabel(kStartLabel);
-    m_progressText->SetLabel(wxString());
-}
-
-void CQuillmarkDlg::ReportProgress(std::int32_t fileNumber, std::int32_t fileCount) {
-    // The pass runs inside the click, so the text is only seen when the window is
-    // repainted: write it then, at most every kRepaintInterval and for the last file.
-    // Re-laying out the label for each of a hundred thousand files would cost more
-    // than the renames themselves.
-    m_shownProgress = {fileNumber, fileCount};
-    const auto now = std::chrono::steady_clock::now();
-    if (now - m_lastRepaint < kRepaintInterval && fileNumber != fileCount) return;
-    ShowProgress();
-    ui::RepaintDroppingInput(*this, *m_startButton, m_passRequests);
-    m_lastRepaint = now;
-}
-
-void CQuillmarkDlg::ShowProgress() {
-    if (m_shownProgress.first == 0) return;
-    m_progressText->SetLabel(wxString::Format(L"%d / %d", m_shownProgress.first, m_shownProgress.second));
-}
-
-void CQuillmarkDlg::ReportFailure(const wxString& description) {
-    // The box shows over the count of the last renamed file; clicks made during
-    // the pass must not land in it.
-    ShowProgress();
-    ui::RepaintDroppingInput(*this, *m_startButton, m_passRequests);
-    ShowMessage(description, L"错误提示");
-    m_lastRepaint = std::chrono::steady_clock::now();
 }
 
 void CQuillmarkDlg::ShowMessage(const wxString& text, const wxString& caption) {

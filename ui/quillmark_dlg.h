@@ -1,5 +1,7 @@
 // The main window: its controls, the mode switches, the folder choice with the
-// file list, and the start button that runs a pass.
+// file list, and the start button that runs a pass. Its members are defined by
+// concern: the window in quillmark_dlg.cpp, its pass in window_pass.cpp, the undo
+// of the last pass in undo_questions.cpp.
 #pragma once
 
 #include <wx/button.h>
@@ -104,9 +106,19 @@ private:
     void OnModeSequenceClicked(wxCommandEvent&) { OnBnClickedModeSequence(); }
     void OnChooseFolderClicked(wxCommandEvent&) { OnBnClickedChooseFolder(); }
     void OnAboutClicked(wxCommandEvent&) { OnBnClickedAbout(); }
+    // Makes mode the one a pass takes: its inputs enabled, the preview following it.
+    void SelectMode(quillmark::RenameMode mode);
     quillmark::RenameParams ReadRenameParams() const;
     void ShowMessage(const wxString& text, const wxString& caption);
+    // Whether a folder is chosen; when none is, a box asks the user to choose one.
+    bool FolderChosen();
+    // Where the passes of the chosen folder are journalled.
+    quillmark::JournalPlace JournalPlaceOfFolder() const;
     void ShowProgress();
+    // Runs a pass of the window, or the undo of one, as the start button runs it: with
+    // the window locked, the outcomes shown through a sink and the journal's notices,
+    // and the focus given back. True when the window closed after it.
+    bool RunWindowPass(const std::function<void(quillmark::PassSink&, const quillmark::JournalNotices&)>& pass);
     // Runs renames with the window locked as for a pass: inputs off, the start button
     // reading stop, progress shown, input dropped, then the list refreshed.
     void RunLocked(const std::function<void()>& renames);
