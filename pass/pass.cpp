@@ -142,10 +142,10 @@ PassCounts RenameBatches::Finish() {
     // A pass that has ended has its renames on the disk: once it reports its end, a
     // power cut takes none of them back.
     if (m_counts.renamed > 0) platform::SyncFolder(m_folderPath);
-    if (m_place < m_count) {
-        m_counts.stopped = true;
-        m_sink.Stopped(m_place, m_count, m_stopReason);
-    }
+    // Stopped means files left untried: a failure that ends the pass at its last file
+    // leaves none.
+    m_counts.stopped = m_place < m_count;
+    if (m_counts.stopped) m_sink.Stopped(m_place, m_count, m_stopReason);
     return m_counts;
 }
 

@@ -1,5 +1,6 @@
 // The main window's template: every control with its number, text, place and
-// style, in creation order, which is also the tab order.
+// style, in creation order, which is also the tab order. Every control that takes
+// input is a tab stop; labels and group boxes are none.
 #pragma once
 
 #include <array>
@@ -12,7 +13,6 @@ enum class ControlKind { pushButton, label, edit, groupBox, radioButton, listBox
 enum ControlStyle : unsigned {
     kNone = 0,
     kDisabled = 1u << 0,     // greyed from the start
-    kTabStop = 1u << 1,      // reachable with Tab
     kDigitsOnly = 1u << 2,   // refuses every typed character but 0-9
     kDefaultButton = 1u << 3,
     kFlat = 1u << 4,

@@ -167,9 +167,9 @@ void CQuillmarkDlg::CreateControls() {
                 break;
         }
         if (control.style & ui::kDisabled) window->Disable();
-        // The radios are one tab stop, the checked one, unlike the template, so that
-        // a keyboard reaches the mode (see ui/accessibility.h).
-        if (!(control.style & ui::kTabStop) && control.kind != ui::ControlKind::radioButton) {
+        // The radios are one tab stop together, the checked one, so that a keyboard
+        // reaches the mode (see ui/accessibility.h).
+        if (control.kind == ui::ControlKind::label || control.kind == ui::ControlKind::groupBox) {
             window->DisableFocusFromKeyboard();
         }
     }
