@@ -1,12 +1,12 @@
 #include "cli/cli_main.h"
 
 #include "cli/command_line.h"
-#include "cli/console_output.h"
+#include "cli/command_support.h"
+#include "cli/history_command.h"
 #include "cli/language.h"
-#include "pass/pass.h"
+#include "cli/pass_command.h"
 #include "cli/text_stream.h"
 #include "cli/undo_command.h"
-#include "pass/preview.h"
 #include "platform/file_system.h"
 #include "platform/state_files.h"
 #include "quillmark_version.h"
@@ -43,10 +43,11 @@ std::string HelpText() {
                               "                    renamed, removed or changed since is reported and left\n"
                               "                    alone. An undo is a pass too: a second undo redoes.\n"
                               "  history [FOLDER]  list the passes kept for FOLDER, newest first\n"
-                              "Every real pass is journalled in {1}; the last 20\n"
-                              "passes of each folder are kept, for 90 days.\n"
+                              "Every real pass is journalled in {1}; the last {2}\n"
+                              "passes of each folder are kept, for {3} days.\n"
                               "\n"),
-                           {platform::EncodeName(platform::ProgramStateFolder())}));
+                           {platform::EncodeName(platform::ProgramStateFolder()), PassesKeptPerFolder(),
+                            DaysPassesAreKept()}));
     text.append(Tr(
         "Options (before or after the mode):\n"
         "  -n, --dry-run  preview only: list each file with its new name and the\n"
@@ -91,30 +92,15 @@ int RunCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
         WriteText(out, "quillmark-cli " QUILLMARK_VERSION_STRING "\n");
         return kExitSuccess;
     }
+    if (!FolderUsable(invocation.folder, err)) return kExitUsage;
 
-    if (!platform::IsDirectory(invocation.folder)) {
-        if (!platform::EntryExists(invocation.folder)) {
-            return FolderError(err, Tr("Cannot find the folder \"{1}\"."), invocation.folder);
-        }
-        return FolderError(err, Tr("\"{1}\" is not a folder."), invocation.folder);
-    }
     const CommandStreams streams{out, err, errIsTerminal, outIsTerminal};
-    if (invocation.command != Command::pass) {
-        return invocation.command == Command::undo ? RunUndoCommand(invocation, streams)
-                                                   : RunHistoryCommand(invocation, streams);
+    switch (invocation.command) {
+        case Command::pass: return RunPassCommand(invocation, streams);
+        case Command::undo: return RunUndoCommand(invocation, streams);
+        case Command::history: return RunHistoryCommand(invocation, streams);
     }
-    const std::u16string folderPath = platform::FolderPathFrom(invocation.folder);
-    ConsoleOutput output(OutputOptionsFor(invocation, streams), folderPath, out, err);
-    // A preview foresees what the pass would mend first; the pass mends it.
-    FolderListing listing;
-    if (!ListFolder(folderPath, listing,
-                    invocation.dryRun ? platform::Leftovers::foresee : platform::Leftovers::mend)) {
-        return FolderError(err, Tr("Cannot read the folder \"{1}\"."), invocation.folder);
-    }
-    const PassCounts counts = invocation.dryRun
-                                  ? PreviewPass(folderPath, listing, invocation.params, output)
-                                  : RunJournalledPass(invocation, folderPath, listing.files, output, err);
-    return FinishOutput(output, !counts.stopped, streams);
+    return kExitUsage;
 }
 
 }  // namespace quillmark::cli

@@ -33,6 +33,19 @@ const char* ModeUsage(RenameMode mode) {
     return Tr("sequence PREFIX START EXTENSION FOLDER");
 }
 
+// The usage error of a mode's number argument (the third word) that is none: only
+// insert's position and sequence's start are numbers.
+const char* NotANumber(RenameMode mode) {
+    switch (mode) {
+        case RenameMode::Insert:
+            return Tr("The position \"{1}\" is not a whole number in the 32-bit range (-1 is the end).");
+        case RenameMode::Sequence: return Tr("The start number \"{1}\" is not a whole number in the 32-bit range.");
+        case RenameMode::Delete:
+        case RenameMode::Replace: break;
+    }
+    return nullptr;
+}
+
 bool LooksLikeNegativeNumber(std::string_view arg) {
     if (arg.size() < 2 || arg[0] != '-') return false;
     for (char c : arg.substr(1)) {
@@ -139,20 +152,19 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         return Error(FormatText(pattern, {ModeUsage(shape->mode)}));
     }
 
+    std::optional<std::int32_t> number;
+    if (const char* notANumber = NotANumber(shape->mode)) {
+        number = ParseWholeNumber(words[2]);
+        if (!number) return Error(FormatText(notANumber, {words[2]}));
+    }
     RenameParams& params = invocation.params;
     params.mode = shape->mode;
-    std::optional<std::int32_t> number;
     switch (shape->mode) {
         case RenameMode::Delete:
             params.deleteText = Text(words[1]);
             break;
         case RenameMode::Insert:
             params.insertText = Text(words[1]);
-            number = ParseWholeNumber(words[2]);
-            if (!number) {
-                return Error(FormatText(
-                    Tr("The position \"{1}\" is not a whole number in the 32-bit range (-1 is the end)."), {words[2]}));
-            }
             params.insertPosition = *number;
             break;
         case RenameMode::Replace:
@@ -161,11 +173,6 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             break;
         case RenameMode::Sequence:
             params.baseText = Text(words[1]);
-            number = ParseWholeNumber(words[2]);
-            if (!number) {
-                return Error(
-                    FormatText(Tr("The start number \"{1}\" is not a whole number in the 32-bit range."), {words[2]}));
-            }
             params.startNumber = *number;
             params.extension = Text(words[3]);
             break;

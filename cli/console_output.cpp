@@ -20,7 +20,11 @@ const char* Unforeseeable() {
               "still occur in the real run.");
 }
 
-constexpr char kHex[] = "0123456789abcdef";
+// value as that many lower-case hexadecimal digits, as every escape here writes it.
+void AppendHexDigits(std::string& out, std::uint32_t value, int digits) {
+    constexpr char kHex[] = "0123456789abcdef";
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out.push_back(kHex[(value >> shift) & 0xF]);
+}
 
 void AppendNumber(std::string& out, std::int32_t value) { out.append(std::to_string(value)); }
 
@@ -58,9 +62,8 @@ void AppendJsonString(std::string& out, std::u16string_view name) {
                 case u'\t': out.append("\\t"); break;
                 case u'\r': out.append("\\r"); break;
                 default:
-                    out.append("\\u00");
-                    out.push_back(kHex[unit >> 4]);
-                    out.push_back(kHex[unit & 0xF]);
+                    out.append("\\u");
+                    AppendHexDigits(out, unit, 4);
             }
         } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 &&
                    name[i + 1] <= 0xDFFF) {
@@ -70,7 +73,7 @@ void AppendJsonString(std::string& out, std::u16string_view name) {
             // Half of no pair: on Linux a byte that is not UTF-8 (\udcXX), on Windows
             // a unit that the name really holds.
             out.append("\\u");
-            for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(unit >> shift) & 0xF]);
+            AppendHexDigits(out, unit, 4);
         } else {
             platform::AppendUtf8(out, unit);
         }
@@ -87,8 +90,7 @@ void AppendShownName(std::string& out, std::string_view name) {
         if (value >= 0x20 && value != 0x7F) continue;
         out.append(name.data() + plain, i - plain);
         out.append("\\x");
-        out.push_back(kHex[value >> 4]);
-        out.push_back(kHex[value & 0xF]);
+        AppendHexDigits(out, value, 2);
         plain = i + 1;
     }
     out.append(name.data() + plain, name.size() - plain);
@@ -127,10 +129,6 @@ void ConsoleOutput::AppendPreviewLine(std::string_view pattern, std::string_view
 void ConsoleOutput::File(std::int32_t place, std::int32_t count, std::string_view oldName, std::string_view newName,
                          FileStatus status, platform::FileErrorCause cause) {
     m_count = count;
-    if (status == FileStatus::renamed) ++m_renamed;
-    else if (status == FileStatus::unchanged) ++m_unchanged;
-    else ++m_failed;
-
     // An undo that finds a file no longer as the pass left it fails that file, for a
     // cause of its own.
     const bool changed = status == FileStatus::changed;
@@ -191,20 +189,20 @@ void ConsoleOutput::Stopped(std::int32_t place, std::int32_t count, StopReason r
     (void)place;  // the counts of the outcomes add up to it
 }
 
-void ConsoleOutput::Finish() {
+void ConsoleOutput::Finish(const PassCounts& counts) {
     ClearProgress();
     std::string line;
-    const std::int32_t untouched = m_count - m_renamed - m_unchanged - m_failed;
+    const std::int32_t untouched = m_count - counts.renamed - counts.unchanged - counts.failed;
     if (m_options.json) {
         line.append("{\"summary\":true,\"dry_run\":").append(m_options.dryRun ? "true" : "false");
         line.append(",\"files\":");
         AppendNumber(line, m_count);
         line.append(",\"renamed\":");
-        AppendNumber(line, m_renamed);
+        AppendNumber(line, counts.renamed);
         line.append(",\"unchanged\":");
-        AppendNumber(line, m_unchanged);
+        AppendNumber(line, counts.unchanged);
         line.append(",\"failed\":");
-        AppendNumber(line, m_failed);
+        AppendNumber(line, counts.failed);
         if (m_stopped) {
             // A stop on a failure is no interruption: the failure says why.
             line.append(m_stopReason == StopReason::requested ? ",\"interrupted\":true" : ",\"stopped\":\"folderFailed\"");
@@ -237,22 +235,22 @@ void ConsoleOutput::Finish() {
                            "Interrupted after {2} of {1} files ({3} renamed, {4} unchanged, {5} failed); the other {6} "
                            "left untouched.",
                            count);
-        line = FormatText(pattern, {Number(m_count), Number(m_count - untouched), Number(m_renamed),
-                                    Number(m_unchanged), Number(m_failed), Number(untouched)});
+        line = FormatText(pattern, {Number(m_count), Number(m_count - untouched), Number(counts.renamed),
+                                    Number(counts.unchanged), Number(counts.failed), Number(untouched)});
         line.push_back('\n');
         Write(m_err, line);
     } else if (m_options.dryRun) {
         line = FormatText(TrPlural("Preview: {1} file, {2} would be renamed, {3} unchanged, {4} would fail.",
                                    "Preview: {1} files, {2} would be renamed, {3} unchanged, {4} would fail.",
                                    static_cast<unsigned long>(m_count)),
-                          {Number(m_count), Number(m_renamed), Number(m_unchanged), Number(m_failed)});
+                          {Number(m_count), Number(counts.renamed), Number(counts.unchanged), Number(counts.failed)});
         line.append("\n").append(Unforeseeable()).append("\n");
         Write(m_out, line);
     } else if (!m_options.quiet) {
         line = FormatText(TrPlural("{1} file: {2} renamed, {3} unchanged, {4} failed.",
                                    "{1} files: {2} renamed, {3} unchanged, {4} failed.",
                                    static_cast<unsigned long>(m_count)),
-                          {Number(m_count), Number(m_renamed), Number(m_unchanged), Number(m_failed)});
+                          {Number(m_count), Number(counts.renamed), Number(counts.unchanged), Number(counts.failed)});
         line.push_back('\n');
         Write(m_err, line);
     }

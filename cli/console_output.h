@@ -42,11 +42,11 @@ public:
 
     void Stopped(std::int32_t place, std::int32_t count, StopReason reason) override;
 
-    // The summary; call once after the pass. A pass that stopped on request always
-    // gets one, saying how far it got, even with --quiet.
-    void Finish();
-
-    std::int32_t failed() const { return m_failed; }
+    // The summary of the counts that the pass returned; call once after the pass. A
+    // pass cut short before its last file (Stopped) always gets one, saying how far it
+    // got, even with --quiet. counts.stopped is not asked: a pass whose last file
+    // ended it for the whole folder tried every file, and gets the usual summary.
+    void Finish(const PassCounts& counts);
 
 private:
     void AppendPreviewLine(std::string_view pattern, std::string_view oldName, std::string_view newName,
@@ -60,10 +60,7 @@ private:
     std::u16string m_folderPath;
     std::FILE* m_out;
     std::FILE* m_err;
-    std::int32_t m_count = 0;
-    std::int32_t m_renamed = 0;
-    std::int32_t m_unchanged = 0;
-    std::int32_t m_failed = 0;
+    std::int32_t m_count = 0;  // the files of the pass, as the sink hears it
     bool m_stopped = false;
     StopReason m_stopReason = StopReason::requested;
     bool m_progressShown = false;

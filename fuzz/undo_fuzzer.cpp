@@ -28,6 +28,7 @@
 #include "pass/pass.h"
 #include "pass/undo.h"
 #include "cli/undo_command.h"
+#include "cli/history_command.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/file_system.h"
 #include "platform/state_files.h"

@@ -487,6 +487,31 @@ TEST_F(QuillmarkCliJournal, WithoutASoundJournalNothingIsRenamed) {
     EXPECT_EQ(Entries(folder), std::vector<std::string>{"b1"});
 }
 
+// What the journals keep is said with the shelf's own figures, in help, undo and history alike.
+TEST_F(QuillmarkCliJournal, TheKeptPassesAreSaidWithTheShelfsFigures) {
+    TempFolder folder;
+    const std::string passes = std::to_string(JournalShelf::kPassesPerFolder);
+    const std::string days = std::to_string(JournalShelf::kKeptForMicroseconds / (std::int64_t{24} * 3600 * 1'000'000));
+    const std::string kept = "quillmark-cli 为每个文件夹保留最近 " + passes + " 次改名，保留 " + days + " 天。";
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+        int status;
+        std::string text;  // found in what the program writes, out then err
+    };
+    const Case cases[] = {
+        {"help", {"--help"}, 0, "每个文件夹保留最近 " + passes + " 次改名，\n保留 " + days + " 天。\n"},
+        {"undo", {"undo", Dir(folder)}, 2, "quillmark-cli：“" + Dir(folder) + "”中没有可撤销的改名：" + kept + "\n"},
+        {"history", {"history", Dir(folder)}, 0, "没有为“" + Dir(folder) + "”保留的改名。" + kept + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Outcome outcome = RunCli(c.args);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_NE((outcome.out + outcome.err).find(c.text), std::string::npos) << outcome.out << outcome.err;
+    }
+}
+
 TEST_F(QuillmarkCliJournal, TwoUndosAtOnceNeverBothTakeThePassBack) {
     TempFolder folder;
     constexpr int kFiles = 2000;
