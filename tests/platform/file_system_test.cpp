@@ -8,7 +8,7 @@
 #include <windows.h>
 
 #include "platform/shell.h"
-#include "platform/win32/system_errors.h"
+#include "platform/system_errors_win32.h"
 #else
 #include <unistd.h>
 #endif

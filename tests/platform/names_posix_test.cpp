@@ -6,14 +6,10 @@
 #include <sstream>
 
 #include "platform/file_system.h"
+#include "platform/letter_case_table_posix.h"
 #include "platform/state_files.h"
 #include "platform/utf8.h"
 
-#if !defined(_WIN32)
-#include "platform/posix/letter_case_table.h"
-#endif
-
-#if !defined(_WIN32)
 namespace quillmark::platform {
 namespace {
 
@@ -224,4 +220,3 @@ TEST(ListingOrder, TheBytesAndTheirUnitsAgreeOnRandomNames) {
 
 }  // namespace
 }  // namespace quillmark::platform
-#endif

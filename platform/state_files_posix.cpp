@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "platform/file_system.h"
-#include "platform/posix/system_calls.h"
+#include "platform/system_calls_posix.h"
 
 namespace quillmark::platform {
 namespace {

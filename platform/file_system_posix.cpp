@@ -3,7 +3,7 @@
 #include "platform/file_system.h"
 #include "platform/crc32.h"
 #include "platform/state_files.h"
-#include "platform/posix/system_calls.h"
+#include "platform/system_calls_posix.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "platform/win32/system_errors.h"
+#include "platform/system_errors_win32.h"
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows wide strings are UTF-16");
 
