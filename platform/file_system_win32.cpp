@@ -207,23 +207,6 @@ RenameTarget ReadRenameTarget(std::u16string_view fullPath) {
     return target;
 }
 
-std::u16string FoldNameCase(std::u16string_view name) {
-    // The table that NTFS copies onto a volume when it is made is the system's own
-    // upper-case table, which ntdll applies unit by unit.
-    using Upcase = WCHAR(NTAPI*)(WCHAR);
-    static const auto upcase =
-        reinterpret_cast<Upcase>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlUpcaseUnicodeChar")));
-    std::u16string folded(name);
-    for (char16_t& unit : folded) {
-        if (upcase != nullptr) {
-            unit = static_cast<char16_t>(upcase(static_cast<WCHAR>(unit)));
-        } else if (unit >= u'a' && unit <= u'z') {
-            unit = static_cast<char16_t>(unit - u'a' + u'A');
-        }
-    }
-    return folded;
-}
-
 std::size_t MaxNameBytes(std::u16string_view folderPath) {
     std::wstring wide;
     if (ToWide(folderPath, wide)) {

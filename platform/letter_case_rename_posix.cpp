@@ -114,9 +114,9 @@ std::optional<Record> ParseRecord(std::string_view content, std::string_view tok
     if (fields[4] != std::string_view(crc, 8)) return std::nullopt;
     const std::string_view oldName = fields[2];
     const std::string_view newName = fields[3];
-    if (!IsSingleName(oldName) || !IsSingleName(newName) || oldName == newName) return std::nullopt;
+    if (!IsSingleName(oldName) || !IsSingleName(newName)) return std::nullopt;
     if (KindOfName(oldName) != WorkingName::none || KindOfName(newName) != WorkingName::none) return std::nullopt;
-    if (FoldLetterCase(oldName) != FoldLetterCase(newName)) return std::nullopt;
+    if (!SameNameButForLetterCase(oldName, newName)) return std::nullopt;
     return Record{std::string(oldName), std::string(newName)};
 }
 

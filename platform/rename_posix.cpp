@@ -216,8 +216,7 @@ RenameResult FileRenamer::Rename(const std::u16string& fromName, const std::u16s
     // the temporary name: the placeholder of a direct rename could be all that the
     // driver finds under the old spelling, and it would "rename" it onto itself.
     const auto letterCaseOnly = [&] {
-        return from != to && ParentOf(from) == ParentOf(to) &&
-               FoldLetterCase(LastComponent(from)) == FoldLetterCase(LastComponent(to));
+        return ParentOf(from) == ParentOf(to) && SameNameButForLetterCase(LastComponent(from), LastComponent(to));
     };
     int result = -1;
     int code = 0;

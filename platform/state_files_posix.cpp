@@ -53,12 +53,6 @@ FileStamp ReadFileStamp(const std::u16string& path) {
     return StampOf(info);
 }
 
-bool SameNameButForLetterCase(std::string_view a, std::string_view b) {
-    return a != b && FoldLetterCase(a) == FoldLetterCase(b);
-}
-
-std::string NameKeyIgnoringCase(std::string_view name) { return FoldLetterCase(name); }
-
 bool FileNumbersLast(std::u16string_view folderPath) {
     // The kernel's own magic numbers of those file systems.
     constexpr unsigned long kMsdos = 0x4d44, kExfat = 0x2011BAB0, kFuse = 0x65735546, kCifs = 0xFF534D42,

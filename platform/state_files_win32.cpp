@@ -64,12 +64,6 @@ std::int64_t FileTimeStep(std::u16string_view folderPath) {
     return kTwoSeconds;  // FAT, FAT32, and what a share or a driver does not say
 }
 
-bool SameNameButForLetterCase(std::string_view a, std::string_view b) {
-    return a != b && FoldNameCase(DecodeName(a)) == FoldNameCase(DecodeName(b));
-}
-
-std::string NameKeyIgnoringCase(std::string_view name) { return EncodeName(FoldNameCase(DecodeName(name))); }
-
 bool FileNumbersLast(std::u16string_view) { return false; }
 
 std::u16string ProgramStateFolder() {

@@ -7,7 +7,6 @@
 
 #include "platform/file_system.h"
 #include "platform/letter_case_table_posix.h"
-#include "platform/state_files.h"
 #include "platform/utf8.h"
 
 namespace quillmark::platform {
@@ -157,7 +156,7 @@ TEST(Names, CherokeeFoldsToItsCapitals) {
     EXPECT_EQ(FoldLetterCase(small), capital);
     EXPECT_EQ(FoldLetterCase("\xE1\x8F\xB8"), "\xE1\x8F\xB0");  // U+13F8 -> U+13F0
     EXPECT_TRUE(SameNameButForLetterCase(capital + ".txt", small + ".TXT"));
-    EXPECT_EQ(NameKeyIgnoringCase(small), NameKeyIgnoringCase(capital));
+    EXPECT_EQ(FoldLetterCase(small), FoldLetterCase(capital));
 }
 
 // Each name before the next, as Windows' own file system lists a folder: UTF-16
