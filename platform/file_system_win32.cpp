@@ -116,12 +116,8 @@ bool IsDirectory(std::u16string_view path) {
 }
 
 FolderIdentity IdentifyFolder(std::u16string_view path) {
-    FolderIdentity identity;
     std::wstring wide;
-    if (!ToWide(path, wide)) {
-        identity.cause = FileErrorCause::badPath;
-        return identity;
-    }
+    if (!ToWide(path, wide)) return {.cause = FileErrorCause::badPath};
     // Backup semantics let a folder be opened at all; no rights beyond its attributes
     // are asked for, so a folder that the user may not list is still identified.
     HANDLE folder = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -129,20 +125,16 @@ FolderIdentity IdentifyFolder(std::u16string_view path) {
     if (folder == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
         // A missing folder on the way is a bad path: the file itself is there.
-        identity.cause = code == ERROR_FILE_NOT_FOUND ? FileErrorCause::badPath : win32::CauseOfSystemError(code);
-        return identity;
+        return {.cause = code == ERROR_FILE_NOT_FOUND ? FileErrorCause::badPath : win32::CauseOfSystemError(code)};
     }
     BY_HANDLE_FILE_INFORMATION info{};
     const bool known = GetFileInformationByHandle(folder, &info) != 0;
     CloseHandle(folder);
     if (!known || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        identity.cause = FileErrorCause::badPath;  // what ERROR_PATH_NOT_FOUND is sorted into
-        return identity;
+        return {.cause = FileErrorCause::badPath};  // what ERROR_PATH_NOT_FOUND is sorted into
     }
     // MoveFileW never crosses volumes; the volume's serial number stands for it.
-    identity.device = info.dwVolumeSerialNumber;
-    identity.node = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
-    return identity;
+    return {.device = info.dwVolumeSerialNumber, .node = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
 bool EntryExists(std::u16string_view path) {
@@ -160,15 +152,18 @@ constexpr std::size_t kMaxNameUnits = 255;
 
 bool IsSeparator(char16_t unit) { return unit == u'\\' || unit == u'/'; }
 
+// The target of a path that the system refuses whatever the folders hold.
+RenameTarget RefusedPath() {
+    RenameTarget target;
+    target.cause = FileErrorCause::badPath;
+    return target;
+}
+
 }  // namespace
 
 RenameTarget ReadRenameTarget(std::u16string_view fullPath) {
-    RenameTarget target;
     std::wstring wide;
-    if (!ToWide(fullPath, wide)) {
-        target.cause = FileErrorCause::badPath;
-        return target;
-    }
+    if (!ToWide(fullPath, wide)) return RefusedPath();
     // The system's own reading of the path: it turns "/" into a backslash, runs of
     // separators into one, resolves "." and "..", drops trailing dots and spaces, and turns a
     // reserved device name in the last part into \\.\NAME.
@@ -178,16 +173,11 @@ RenameTarget ReadRenameTarget(std::u16string_view fullPath) {
         full.resize(length);
         length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     }
-    if (length == 0 || length >= full.size()) {
-        target.cause = FileErrorCause::badPath;
-        return target;
-    }
+    if (length == 0 || length >= full.size()) return RefusedPath();
     full.resize(length);
     // Programs that do not opt in to long paths get MAX_PATH units, the null included.
-    if (full.rfind(L"\\\\.\\", 0) == 0 || full.size() >= MAX_PATH) {
-        target.cause = FileErrorCause::badPath;
-        return target;
-    }
+    if (full.rfind(L"\\\\.\\", 0) == 0 || full.size() >= MAX_PATH) return RefusedPath();
+    RenameTarget target;
     std::u16string path(full.begin(), full.end());
     while (!path.empty() && IsSeparator(path.back())) {
         path.pop_back();

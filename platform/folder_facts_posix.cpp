@@ -121,17 +121,13 @@ std::size_t MaxNameBytes(std::u16string_view folderPath) {
 }
 
 FolderIdentity IdentifyFolder(std::u16string_view path) {
-    FolderIdentity identity;
     struct statx info {};
     if (statx(AT_FDCWD, EncodeName(path).c_str(), 0, STATX_TYPE | STATX_INO | STATX_MNT_ID, &info) != 0) {
         // A missing folder on the way is a bad path: the file itself is there.
-        identity.cause = errno == ENOENT ? FileErrorCause::badPath : posix::CauseOfSystemError(errno, {});
-        return identity;
+        return {.cause = errno == ENOENT ? FileErrorCause::badPath : posix::CauseOfSystemError(errno, {})};
     }
-    if (!S_ISDIR(info.stx_mode)) {
-        identity.cause = FileErrorCause::badPath;  // what ENOTDIR is sorted into
-        return identity;
-    }
+    if (!S_ISDIR(info.stx_mode)) return {.cause = FileErrorCause::badPath};  // what ENOTDIR is sorted into
+    FolderIdentity identity;
     identity.device = makedev(info.stx_dev_major, info.stx_dev_minor);
     identity.node = info.stx_ino;
     // A rename never crosses mounts, not even two mounts of one device.
