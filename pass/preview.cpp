@@ -4,6 +4,14 @@
 
 namespace quillmark {
 
+RenameForecast::RenameForecast(std::u16string_view folderPath, std::size_t expectedEntries)
+    : m_folderPath(folderPath), m_folder(platform::EncodeName(folderPath)) {
+    m_main.names.Reserve(expectedEntries);  // a rename takes one name out as it puts one in
+    m_main.path = m_folder;
+    m_main.maxName = platform::MaxNameBytes(folderPath);
+    m_main.complete = true;
+}
+
 const platform::FolderIdentity& RenameForecast::Identify(const std::string& path) {
     auto found = m_identities.find(path);
     if (found != m_identities.end()) return found->second;

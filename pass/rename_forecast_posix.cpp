@@ -105,14 +105,6 @@ void RenameForecast::LearnLetterCase() {
     m_main.foldCase = true;
 }
 
-RenameForecast::RenameForecast(std::u16string_view folderPath, std::size_t expectedEntries)
-    : m_folderPath(folderPath), m_folder(platform::EncodeName(folderPath)) {
-    m_main.names.Reserve(expectedEntries);  // a rename takes one name out as it puts one in
-    m_main.path = m_folder;
-    m_main.maxName = platform::MaxNameBytes(folderPath);
-    m_main.complete = true;
-}
-
 void RenameForecast::AddExistingEntry(std::string_view name) { m_main.Add(name); }
 
 FileErrorCause RenameForecast::Foresee(std::string_view from, std::string_view to) {
