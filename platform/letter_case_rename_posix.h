@@ -1,6 +1,5 @@
-// The POSIX rename that changes only the letter case of a name, and the working names
-// that it gives a file meanwhile: the no-replace rename hands it such a change, and
-// the directory search sets its working names aside for it to sort out.
+// The POSIX rename of a name's letter case alone, which the no-replace rename hands such
+// a change to, and its working names, which the directory search sets aside for it.
 #pragma once
 
 #include <cstdint>

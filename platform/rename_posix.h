@@ -1,6 +1,5 @@
-// What the no-replace rename of POSIX lends the letter-case rename and the mending of
-// its leftovers: the parts of a path, the outcome of a failed rename, and the
-// reservation of a new name with the moves that never replace.
+// What the POSIX no-replace rename lends the letter-case rename and its mending: the
+// parts of a path, a failure's outcome, the reservation and the moves that never replace.
 #pragma once
 
 #include <signal.h>
