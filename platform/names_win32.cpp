@@ -1,6 +1,7 @@
 // Windows names as bytes, for what reads and writes bytes (quillmark-cli and its
 // tests): UTF-8, with a unit that is half of no pair written as the three bytes
 // that UTF-8 gives its value, so that every name survives the round trip exactly.
+// The order and the letter case of names, by the system's own upper-case table.
 #include "platform/file_system.h"
 #include "platform/utf8.h"
 
