@@ -14,7 +14,6 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/file_system.h"
-#include "platform/state_files.h"
 
 using namespace quillmark;
 
@@ -40,7 +39,6 @@ void CheckBytes(const std::string& bytes) {
     const std::string folded = platform::FoldLetterCase(bytes);
     FUZZ_CHECK(platform::FoldLetterCase(folded) == folded);
     FUZZ_CHECK(folded.size() <= bytes.size() + bytes.size() / 2);
-    FUZZ_CHECK(platform::NameKeyIgnoringCase(bytes) == folded);
     FUZZ_CHECK(platform::SameNameButForLetterCase(bytes, folded) == (bytes != folded));
 
     // Each character folded on its own: a pair of units, or one unit (a byte that is

@@ -25,7 +25,7 @@ bool NameTooLong(std::string_view folder, std::string_view name, std::size_t max
 
 // The name with the case of its ASCII letters turned round, to ask a folder
 // whether it finds a name under another case; empty when the name has none.
-std::string OtherAsciiCase(std::string_view name) {
+std::string SwapAsciiLetterCase(std::string_view name) {
     std::string other(name);
     bool changed = false;
     for (char& c : other) {
@@ -85,7 +85,7 @@ void RenameForecast::LearnLetterCase() {
     platform::LetterCaseRule rule = platform::FolderLetterCase(m_folderPath);
     if (rule == platform::LetterCaseRule::unknown) {
         m_main.names.ForEach([&](std::string_view name, NameSet::State) {
-            const std::string other = OtherAsciiCase(name);
+            const std::string other = SwapAsciiLetterCase(name);
             if (other.empty()) return true;
             // Two names that differ only in case, side by side, say it at once.
             const bool exact = m_main.names.Find(other) != NameSet::State::unknown ||
@@ -125,9 +125,7 @@ FileErrorCause RenameForecast::Foresee(std::string_view from, std::string_view t
         // letter case alone where the folder ignores case: the entry found is the
         // file itself. Any other entry blocks it.
         if (to == from) return FileErrorCause::none;
-        if (m_main.foldCase && platform::FoldLetterCase(to) == platform::FoldLetterCase(from)) {
-            return FileErrorCause::none;
-        }
+        if (m_main.foldCase && platform::SameNameButForLetterCase(to, from)) return FileErrorCause::none;
         return FileErrorCause::accessDenied;
     }
     m_main.Remove(from);

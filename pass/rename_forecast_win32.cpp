@@ -2,7 +2,7 @@
 // system reads both paths by its own rules (separators of both kinds, "." and "..",
 // trailing dots and spaces, device names, refused characters, the name and path
 // limits: platform::ReadRenameTarget), and the file system finds an entry under any
-// letter case, so names are kept here folded (platform::FoldNameCase). A rename
+// letter case, so names are kept here folded (platform::FoldLetterCase). A rename
 // within one entry's own name, in whatever case, is done in place.
 #include "pass/preview.h"
 
@@ -12,7 +12,7 @@ namespace {
 using platform::FileErrorCause;
 
 // The key of a name in a KnownFolder: the name folded, as bytes.
-std::string Key(std::u16string_view name) { return platform::EncodeName(platform::FoldNameCase(name)); }
+std::string Key(std::u16string_view name) { return platform::EncodeName(platform::FoldLetterCase(name)); }
 
 }  // namespace
 

@@ -78,7 +78,7 @@ UndoPlan PlanUndo(const std::u16string& folderPath, const Journal& journal) {
         // Where the journal says the rename was made, the file left its old name.
         const bool caseOnly = platform::SameNameButForLetterCase(record->oldName, record->newName);
         if (record->outcome == RecordOutcome::unknown && !caseOnly &&
-            !vacated.contains(platform::NameKeyIgnoringCase(record->oldName))) {
+            !vacated.contains(platform::FoldLetterCase(record->oldName))) {
             const platform::FileStamp old = platform::ReadFileStamp(oldPath);
             if (record->fileId != 0 ? old.found && old.id == record->fileId : asLeft(old, 0)) {
                 // Where the file system refuses the rename that never replaces,
@@ -87,7 +87,7 @@ UndoPlan PlanUndo(const std::u16string& folderPath, const Journal& journal) {
                 // pass began, is what a kill between the two left (unless another
                 // planned rename's file is there).
                 const platform::FileStamp given = platform::ReadFileStamp(givenPath);
-                if (madeSince(given) && !vacated.contains(platform::NameKeyIgnoringCase(record->newName))) {
+                if (madeSince(given) && !vacated.contains(platform::FoldLetterCase(record->newName))) {
                     plan.reservations.push_back({record->newName, given});
                 }
                 continue;
@@ -99,7 +99,7 @@ UndoPlan PlanUndo(const std::u16string& folderPath, const Journal& journal) {
         const platform::FileStamp now = platform::ReadFileStamp(givenPath);
         if (asLeft(now, record->fileId)) {
             rename.fileId = numbersLast ? now.id : 0;
-            vacated.insert(platform::NameKeyIgnoringCase(record->newName));
+            vacated.insert(platform::FoldLetterCase(record->newName));
         } else {
             rename.changed = true;
         }

@@ -68,6 +68,22 @@ inline constexpr bool kListingInNameOrder = true;
 int CompareInListingOrder(std::string_view a, std::string_view b);
 int CompareInListingOrder(std::u16string_view a, std::u16string_view b);
 
+// The name as a file system that ignores letter case compares names, its letters
+// folded into one case: two names are one entry there exactly when they fold alike.
+// On Linux by Unicode's simple case folding, with the bytes outside UTF-8 left as they
+// are; on Windows every UTF-16 unit goes to upper case by the system's own table, as
+// NTFS compares names, and a name's bytes fold as the units that they decode to.
+std::string FoldLetterCase(std::string_view name);
+#if defined(_WIN32)
+std::u16string FoldLetterCase(std::u16string_view name);
+#endif
+
+// Whether two names differ in letter case alone, as a file system that ignores
+// letter case compares them: such a system finds the file under either name.
+inline bool SameNameButForLetterCase(std::string_view a, std::string_view b) {
+    return a != b && FoldLetterCase(a) == FoldLetterCase(b);
+}
+
 // Receives one directory entry: its name, whether it is a directory or any other
 // entry that is no file of a pass (isDirectory; a link counts as what it leads to),
 // and the number by which its file system knows it (the inode on POSIX, as the
@@ -172,10 +188,6 @@ bool EntryExists(std::u16string_view path);
 bool SyncFolder(std::u16string_view folderPath);
 
 #if !defined(_WIN32)
-// The name with every letter in one case (Unicode simple case folding), as a file
-// system that ignores letter case compares names. Bytes outside UTF-8 stay as they are.
-std::string FoldLetterCase(std::string_view name);
-
 // Whether the file system says that the last name of the path is too long, asked by
 // looking it up: it counts in its own unit (FUSE drivers of exFAT and NTFS count
 // UTF-16 units, most Linux file systems bytes).
@@ -201,10 +213,6 @@ struct RenameTarget {
     bool trailingSeparator = false;
 };
 RenameTarget ReadRenameTarget(std::u16string_view fullPath);
-
-// The name as the file system compares names: every unit in upper case, by the
-// system's own table, so that two names are one entry exactly when they fold alike.
-std::u16string FoldNameCase(std::u16string_view name);
 #endif
 
 }  // namespace quillmark::platform

@@ -32,14 +32,6 @@ FileStamp ReadFileStamp(const std::u16string& path);
 // file system is not known, or its times come from another machine's clock.
 std::int64_t FileTimeStep(std::u16string_view folderPath);
 
-// Whether two names differ in letter case alone, as a file system that ignores
-// letter case compares them: such a system finds the file under either name.
-bool SameNameButForLetterCase(std::string_view a, std::string_view b);
-
-// The name with its letters in one case: two names that a file system ignoring
-// letter case takes for one give the same key.
-std::string NameKeyIgnoringCase(std::string_view name);
-
 // Whether the numbers that the file system holding the folder gives its files stay
 // theirs for good, across unmounting and mounting again. FAT, exFAT and FUSE
 // drivers, and SMB shares, may number files anew for each mount; Windows gives the

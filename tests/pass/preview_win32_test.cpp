@@ -312,7 +312,7 @@ TEST(PassPreviewOnWindows, AgreesWithTheRealPassOnRandomFolders) {
         Layout layout;
         std::set<std::u16string> taken;  // folded: one entry per name in any case
         auto add = [&taken](std::vector<std::u16string>& list, const std::u16string& name, const std::u16string& key) {
-            if (taken.insert(platform::FoldNameCase(key)).second) list.push_back(name);
+            if (taken.insert(platform::FoldLetterCase(key)).second) list.push_back(name);
         };
         const int fileCount = static_cast<int>(random() % 8);
         for (int i = 0; i < fileCount; ++i) {

@@ -8,7 +8,7 @@
 #include <windows.h>
 
 #include "platform/shell.h"
-#include "platform/win32/system_errors.h"
+#include "platform/system_errors_win32.h"
 #else
 #include <unistd.h>
 #endif
@@ -267,7 +267,7 @@ TEST(SearchDirectory, ADriveRootIsSearchedThroughItsTwoBackslashes) {
     bool sawDots = false;
     const std::u16string folderPath = root + u"\\";
     ASSERT_EQ(folderPath.size(), 4u);
-    EXPECT_TRUE(SearchDirectory(folderPath, [&](std::u16string&& name, bool isDirectory) {
+    EXPECT_TRUE(SearchDirectory(folderPath, [&](std::u16string&& name, bool isDirectory, std::uint64_t) {
         if (CompareStringOrdinal(reinterpret_cast<const wchar_t*>(name.c_str()), -1,
                                  reinterpret_cast<const wchar_t*>(windowsName.c_str()), -1, TRUE) == CSTR_EQUAL) {
             sawWindows = isDirectory;
@@ -317,6 +317,35 @@ TEST(IsDirectory, TellsFoldersFromFiles) {
     EXPECT_TRUE(IsDirectory(folder.FullPath(u"d")));
     EXPECT_FALSE(IsDirectory(folder.FullPath(u"f")));
     EXPECT_FALSE(IsDirectory(folder.FullPath(u"none")));
+}
+
+// Letter case by the same two calls on both systems: names that a file system which
+// ignores letter case takes for one fold alike, and differ in letter case alone
+// unless they are the very same name. Each letter has one other case here, so a
+// letter whose capital is two letters keeps its own.
+TEST(LetterCase, NamesAlikeButForLetterCaseFoldAlike) {
+    struct Row {
+        const char* label;
+        std::string a;
+        std::string b;
+        bool sameButForCase;
+    };
+    const std::vector<Row> rows = {
+        {"ASCII letters", "Photo.JPG", "photo.jpg", true},
+        {"the very same name", "photo.jpg", "photo.jpg", false},
+        {"other letters", "a.txt", "b.txt", false},
+        {"Latin letters beyond ASCII", "\xC3\x84RGER.txt", "\xC3\xA4rger.TXT", true},      // Ä, ä
+        {"Greek", "\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x99\xCE\x91", "\xCF\x83\xCE\xBF\xCF\x86\xCE\xB9\xCE\xB1", true},
+        {"Cyrillic", "\xD0\x94\xD0\x9E\xD0\x9C", "\xD0\xB4\xD0\xBE\xD0\xBC", true},
+        {"a sharp s is no SS", "stra\xC3\x9F" "e", "STRASSE", false},
+        {"characters of no case kept", "\xE7\x85\xA7\xE7\x89\x87.jpg", "\xE7\x85\xA7\xE7\x89\x87.JPG", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        EXPECT_EQ(SameNameButForLetterCase(row.a, row.b), row.sameButForCase);
+        EXPECT_EQ(SameNameButForLetterCase(row.b, row.a), row.sameButForCase);
+        EXPECT_EQ(FoldLetterCase(row.a) == FoldLetterCase(row.b), row.sameButForCase || row.a == row.b);
+    }
 }
 
 TEST(FolderPathFrom, AppendsOneSeparatorWhateverThePathEndsWith) {

@@ -1,6 +1,7 @@
 // Windows names as bytes, for what reads and writes bytes (quillmark-cli and its
 // tests): UTF-8, with a unit that is half of no pair written as the three bytes
 // that UTF-8 gives its value, so that every name survives the round trip exactly.
+// The order and the letter case of names, by the system's own upper-case table.
 #include "platform/file_system.h"
 #include "platform/utf8.h"
 
@@ -85,5 +86,24 @@ int CompareInListingOrder(std::u16string_view a, std::u16string_view b) {
 int CompareInListingOrder(std::string_view a, std::string_view b) {
     return CompareInListingOrder(DecodeName(a), DecodeName(b));
 }
+
+std::u16string FoldLetterCase(std::u16string_view name) {
+    // The table that NTFS copies onto a volume when it is made is the system's own
+    // upper-case table, which ntdll applies unit by unit.
+    using Upcase = WCHAR(NTAPI*)(WCHAR);
+    static const auto upcase =
+        reinterpret_cast<Upcase>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlUpcaseUnicodeChar")));
+    std::u16string folded(name);
+    for (char16_t& unit : folded) {
+        if (upcase != nullptr) {
+            unit = static_cast<char16_t>(upcase(static_cast<WCHAR>(unit)));
+        } else if (unit >= u'a' && unit <= u'z') {
+            unit = static_cast<char16_t>(unit - u'a' + u'A');
+        }
+    }
+    return folded;
+}
+
+std::string FoldLetterCase(std::string_view name) { return EncodeName(FoldLetterCase(DecodeName(name))); }
 
 }  // namespace quillmark::platform

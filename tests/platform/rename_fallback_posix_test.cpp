@@ -3,7 +3,6 @@
 // kill cut short. The same behaviour on real FUSE mounts: scripts/test-mounts.
 #include <gtest/gtest.h>
 
-#if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -19,7 +18,7 @@
 
 #include "platform/crc32.h"
 #include "platform/file_system.h"
-#include "platform/posix/system_calls.h"
+#include "platform/system_calls_posix.h"
 #include "tests/support/temp_folder.h"
 
 namespace quillmark::platform {
@@ -506,4 +505,3 @@ TEST(Mending, ARecordNeverReachesOutOfItsFolder) {
 
 }  // namespace
 }  // namespace quillmark::platform
-#endif

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/posix/letter_case_table.h"
+#include "platform/letter_case_table_posix.h"
 #include "platform/utf8.h"
 
 namespace quillmark::platform {

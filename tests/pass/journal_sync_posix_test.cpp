@@ -17,7 +17,7 @@
 #include "pass/journalled_pass.h"
 #include "pass/undo.h"
 #include "platform/file_system.h"
-#include "platform/posix/system_calls.h"
+#include "platform/system_calls_posix.h"
 #include "platform/state_files.h"
 #include "tests/support/temp_folder.h"
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -63,12 +64,6 @@ std::int64_t FileTimeStep(std::u16string_view folderPath) {
     if (name == L"exFAT") return 10'000'000;
     return kTwoSeconds;  // FAT, FAT32, and what a share or a driver does not say
 }
-
-bool SameNameButForLetterCase(std::string_view a, std::string_view b) {
-    return a != b && FoldNameCase(DecodeName(a)) == FoldNameCase(DecodeName(b));
-}
-
-std::string NameKeyIgnoringCase(std::string_view name) { return EncodeName(FoldNameCase(DecodeName(name))); }
 
 bool FileNumbersLast(std::u16string_view) { return false; }
 
@@ -230,15 +225,28 @@ bool HeldByWriter(const std::u16string& path) {
     return held;
 }
 
+namespace {
+
+// Opens the file for reading with the given flags: its handle, or INVALID_HANDLE_VALUE
+// where it cannot be opened. size gets the file's size, or nothing where the system
+// will not say.
+HANDLE OpenToRead(const std::u16string& path, DWORD flags, std::optional<std::uint64_t>& size) {
+    HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, flags, nullptr);
+    LARGE_INTEGER bytes{};
+    size.reset();
+    if (handle != INVALID_HANDLE_VALUE && GetFileSizeEx(handle, &bytes)) size = static_cast<std::uint64_t>(std::max<LONGLONG>(bytes.QuadPart, 0));
+    return handle;
+}
+
+}  // namespace
+
 bool ReadFileStart(const std::u16string& path, std::size_t maxBytes, std::string& bytes) {
     bytes.clear();
-    HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    std::optional<std::uint64_t> size;
+    HANDLE handle = OpenToRead(path, FILE_FLAG_SEQUENTIAL_SCAN, size);
     if (handle == INVALID_HANDLE_VALUE) return false;
-    LARGE_INTEGER size{};
-    if (GetFileSizeEx(handle, &size) && size.QuadPart > 0) {
-        bytes.reserve(std::min<std::size_t>(maxBytes, static_cast<std::size_t>(size.QuadPart)));
-    }
+    if (size.value_or(0) > 0) bytes.reserve(std::min<std::size_t>(maxBytes, static_cast<std::size_t>(*size)));
     auto buffer = std::make_unique<char[]>(1 << 16);
     bool ok = true;
     while (bytes.size() < maxBytes) {
@@ -257,13 +265,12 @@ bool ReadFileStart(const std::u16string& path, std::size_t maxBytes, std::string
 
 bool ReadFileEnd(const std::u16string& path, std::size_t maxBytes, std::string& bytes) {
     bytes.clear();
-    HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    std::optional<std::uint64_t> size;
+    HANDLE handle = OpenToRead(path, FILE_ATTRIBUTE_NORMAL, size);
     if (handle == INVALID_HANDLE_VALUE) return false;
-    LARGE_INTEGER size{};
-    bool ok = GetFileSizeEx(handle, &size) != 0;
-    if (ok && size.QuadPart > 0) {
-        const auto total = static_cast<std::uint64_t>(size.QuadPart);
+    bool ok = size.has_value();
+    if (size.value_or(0) > 0) {
+        const std::uint64_t total = *size;
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(total, maxBytes));
         LARGE_INTEGER at{};
         at.QuadPart = static_cast<LONGLONG>(total - want);

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "platform/win32/system_errors.h"
+#include "platform/system_errors_win32.h"
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows wide strings are UTF-16");
 
@@ -36,79 +36,6 @@ bool IsDots(const wchar_t* name) {
 RenameResult Failure(DWORD code) { return {win32::CauseOfSystemError(code), static_cast<int>(code)}; }
 
 }  // namespace
-
-namespace win32 {
-
-FileErrorCause CauseOfSystemError(std::uint32_t code) {
-    switch (code) {
-        case ERROR_SUCCESS:
-            return FileErrorCause::none;
-
-        // The causes of the codes that a rename meets in ordinary use.
-        case ERROR_FILE_NOT_FOUND:
-            return FileErrorCause::fileNotFound;
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_NOT_SAME_DEVICE:
-        case ERROR_INVALID_NAME:
-        case ERROR_FILENAME_EXCED_RANGE:
-        case ERROR_DIRECTORY:
-            return FileErrorCause::badPath;
-        case ERROR_ACCESS_DENIED:
-        case ERROR_WRITE_PROTECT:
-        case ERROR_FILE_EXISTS:
-        case ERROR_ALREADY_EXISTS:
-            return FileErrorCause::accessDenied;
-        case ERROR_SHARING_VIOLATION:
-            return FileErrorCause::sharingViolation;
-        case ERROR_LOCK_VIOLATION:
-            return FileErrorCause::lockViolation;
-        case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL:
-            return FileErrorCause::diskFull;
-
-        // The rarer codes, each by what its cause stands for.
-        case ERROR_TOO_MANY_OPEN_FILES:
-        case ERROR_SHARING_BUFFER_EXCEEDED:
-            return FileErrorCause::tooManyOpenFiles;
-        case ERROR_INVALID_HANDLE:
-        case ERROR_INVALID_TARGET_HANDLE:
-            return FileErrorCause::invalidFile;
-        case ERROR_CURRENT_DIRECTORY:
-            return FileErrorCause::removeCurrentDir;
-        case ERROR_CANNOT_MAKE:
-            return FileErrorCause::directoryFull;
-        case ERROR_SEEK:
-        case ERROR_NEGATIVE_SEEK:
-        case ERROR_SEEK_ON_DEVICE:
-            return FileErrorCause::badSeek;
-        case ERROR_HANDLE_EOF:
-            return FileErrorCause::endOfFile;
-        case ERROR_BAD_UNIT:
-        case ERROR_NOT_READY:
-        case ERROR_BAD_COMMAND:
-        case ERROR_CRC:
-        case ERROR_BAD_LENGTH:
-        case ERROR_NOT_DOS_DISK:
-        case ERROR_SECTOR_NOT_FOUND:
-        case ERROR_WRITE_FAULT:
-        case ERROR_READ_FAULT:
-        case ERROR_GEN_FAILURE:
-        case ERROR_WRONG_DISK:
-        case ERROR_ADAP_HDW_ERR:
-        case ERROR_IO_DEVICE:
-        case ERROR_DISK_OPERATION_FAILED:
-        case ERROR_DISK_RECALIBRATE_FAILED:
-        case ERROR_DISK_RESET_FAILED:
-        case ERROR_DISK_CORRUPT:
-            return FileErrorCause::hardIO;
-
-        // ERROR_INVALID_PARAMETER among them.
-        default:
-            return FileErrorCause::genericException;
-    }
-}
-
-}  // namespace win32
 
 // A rename on Windows leaves no working names, so there are no leftovers to deal with.
 bool SearchDirectory(std::u16string_view folderPath, const EntryVisitor& visit, Leftovers) {
@@ -189,12 +116,8 @@ bool IsDirectory(std::u16string_view path) {
 }
 
 FolderIdentity IdentifyFolder(std::u16string_view path) {
-    FolderIdentity identity;
     std::wstring wide;
-    if (!ToWide(path, wide)) {
-        identity.cause = FileErrorCause::badPath;
-        return identity;
-    }
+    if (!ToWide(path, wide)) return {.cause = FileErrorCause::badPath};
     // Backup semantics let a folder be opened at all; no rights beyond its attributes
     // are asked for, so a folder that the user may not list is still identified.
     HANDLE folder = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -202,20 +125,16 @@ FolderIdentity IdentifyFolder(std::u16string_view path) {
     if (folder == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
         // A missing folder on the way is a bad path: the file itself is there.
-        identity.cause = code == ERROR_FILE_NOT_FOUND ? FileErrorCause::badPath : win32::CauseOfSystemError(code);
-        return identity;
+        return {.cause = code == ERROR_FILE_NOT_FOUND ? FileErrorCause::badPath : win32::CauseOfSystemError(code)};
     }
     BY_HANDLE_FILE_INFORMATION info{};
     const bool known = GetFileInformationByHandle(folder, &info) != 0;
     CloseHandle(folder);
     if (!known || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        identity.cause = FileErrorCause::badPath;  // what ERROR_PATH_NOT_FOUND is sorted into
-        return identity;
+        return {.cause = FileErrorCause::badPath};  // what ERROR_PATH_NOT_FOUND is sorted into
     }
     // MoveFileW never crosses volumes; the volume's serial number stands for it.
-    identity.device = info.dwVolumeSerialNumber;
-    identity.node = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
-    return identity;
+    return {.device = info.dwVolumeSerialNumber, .node = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
 bool EntryExists(std::u16string_view path) {
@@ -233,15 +152,18 @@ constexpr std::size_t kMaxNameUnits = 255;
 
 bool IsSeparator(char16_t unit) { return unit == u'\\' || unit == u'/'; }
 
+// The target of a path that the system refuses whatever the folders hold.
+RenameTarget RefusedPath() {
+    RenameTarget target;
+    target.cause = FileErrorCause::badPath;
+    return target;
+}
+
 }  // namespace
 
 RenameTarget ReadRenameTarget(std::u16string_view fullPath) {
-    RenameTarget target;
     std::wstring wide;
-    if (!ToWide(fullPath, wide)) {
-        target.cause = FileErrorCause::badPath;
-        return target;
-    }
+    if (!ToWide(fullPath, wide)) return RefusedPath();
     // The system's own reading of the path: it turns "/" into a backslash, runs of
     // separators into one, resolves "." and "..", drops trailing dots and spaces, and turns a
     // reserved device name in the last part into \\.\NAME.
@@ -251,16 +173,11 @@ RenameTarget ReadRenameTarget(std::u16string_view fullPath) {
         full.resize(length);
         length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     }
-    if (length == 0 || length >= full.size()) {
-        target.cause = FileErrorCause::badPath;
-        return target;
-    }
+    if (length == 0 || length >= full.size()) return RefusedPath();
     full.resize(length);
     // Programs that do not opt in to long paths get MAX_PATH units, the null included.
-    if (full.rfind(L"\\\\.\\", 0) == 0 || full.size() >= MAX_PATH) {
-        target.cause = FileErrorCause::badPath;
-        return target;
-    }
+    if (full.rfind(L"\\\\.\\", 0) == 0 || full.size() >= MAX_PATH) return RefusedPath();
+    RenameTarget target;
     std::u16string path(full.begin(), full.end());
     while (!path.empty() && IsSeparator(path.back())) {
         path.pop_back();
@@ -278,23 +195,6 @@ RenameTarget ReadRenameTarget(std::u16string_view fullPath) {
         if (unit < 0x20 || kRefusedInNames.find(unit) != std::u16string_view::npos) target.cause = FileErrorCause::badPath;
     }
     return target;
-}
-
-std::u16string FoldNameCase(std::u16string_view name) {
-    // The table that NTFS copies onto a volume when it is made is the system's own
-    // upper-case table, which ntdll applies unit by unit.
-    using Upcase = WCHAR(NTAPI*)(WCHAR);
-    static const auto upcase =
-        reinterpret_cast<Upcase>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlUpcaseUnicodeChar")));
-    std::u16string folded(name);
-    for (char16_t& unit : folded) {
-        if (upcase != nullptr) {
-            unit = static_cast<char16_t>(upcase(static_cast<WCHAR>(unit)));
-        } else if (unit >= u'a' && unit <= u'z') {
-            unit = static_cast<char16_t>(unit - u'a' + u'A');
-        }
-    }
-    return folded;
 }
 
 std::size_t MaxNameBytes(std::u16string_view folderPath) {

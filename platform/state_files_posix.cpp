@@ -15,9 +15,10 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "platform/file_system.h"
-#include "platform/posix/system_calls.h"
+#include "platform/system_calls_posix.h"
 
 namespace quillmark::platform {
 namespace {
@@ -52,12 +53,6 @@ FileStamp ReadFileStamp(const std::u16string& path) {
     if (::lstat(Native(path).c_str(), &info) != 0) return {};
     return StampOf(info);
 }
-
-bool SameNameButForLetterCase(std::string_view a, std::string_view b) {
-    return a != b && FoldLetterCase(a) == FoldLetterCase(b);
-}
-
-std::string NameKeyIgnoringCase(std::string_view name) { return FoldLetterCase(name); }
 
 bool FileNumbersLast(std::u16string_view folderPath) {
     // The kernel's own magic numbers of those file systems.
@@ -245,14 +240,26 @@ bool HeldByWriter(const std::u16string& path) {
     return held;
 }
 
+namespace {
+
+// Opens the file for reading: its descriptor, or -1 where it cannot be opened. size
+// gets the file's size, or nothing where the system will not say.
+int OpenToRead(const std::u16string& path, std::optional<std::size_t>& size) {
+    const int fd = ::open(Native(path).c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    size.reset();
+    if (fd >= 0 && ::fstat(fd, &info) == 0) size = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
+    return fd;
+}
+
+}  // namespace
+
 bool ReadFileStart(const std::u16string& path, std::size_t maxBytes, std::string& bytes) {
     bytes.clear();
-    int fd = ::open(Native(path).c_str(), O_RDONLY | O_CLOEXEC);
+    std::optional<std::size_t> size;
+    const int fd = OpenToRead(path, size);
     if (fd < 0) return false;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
-        bytes.reserve(std::min<std::size_t>(maxBytes, static_cast<std::size_t>(info.st_size)));
-    }
+    if (size.value_or(0) > 0) bytes.reserve(std::min(maxBytes, *size));
     char buffer[1 << 16];
     bool ok = true;
     while (bytes.size() < maxBytes) {
@@ -271,17 +278,16 @@ bool ReadFileStart(const std::u16string& path, std::size_t maxBytes, std::string
 
 bool ReadFileEnd(const std::u16string& path, std::size_t maxBytes, std::string& bytes) {
     bytes.clear();
-    int fd = ::open(Native(path).c_str(), O_RDONLY | O_CLOEXEC);
+    std::optional<std::size_t> size;
+    const int fd = OpenToRead(path, size);
     if (fd < 0) return false;
-    struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0;
-    if (ok && info.st_size > 0) {
-        const auto size = static_cast<std::size_t>(info.st_size);
-        const std::size_t want = std::min(size, maxBytes);
+    bool ok = size.has_value();
+    if (size.value_or(0) > 0) {
+        const std::size_t want = std::min(*size, maxBytes);
         bytes.resize(want);
         std::size_t got = 0;
         while (got < want) {
-            ssize_t piece = ::pread(fd, bytes.data() + got, want - got, static_cast<off_t>(size - want + got));
+            ssize_t piece = ::pread(fd, bytes.data() + got, want - got, static_cast<off_t>(*size - want + got));
             if (piece < 0 && errno == EINTR) continue;
             if (piece <= 0) break;
             got += static_cast<std::size_t>(piece);

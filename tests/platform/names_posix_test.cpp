@@ -6,14 +6,9 @@
 #include <sstream>
 
 #include "platform/file_system.h"
-#include "platform/state_files.h"
+#include "platform/letter_case_table_posix.h"
 #include "platform/utf8.h"
 
-#if !defined(_WIN32)
-#include "platform/posix/letter_case_table.h"
-#endif
-
-#if !defined(_WIN32)
 namespace quillmark::platform {
 namespace {
 
@@ -161,7 +156,7 @@ TEST(Names, CherokeeFoldsToItsCapitals) {
     EXPECT_EQ(FoldLetterCase(small), capital);
     EXPECT_EQ(FoldLetterCase("\xE1\x8F\xB8"), "\xE1\x8F\xB0");  // U+13F8 -> U+13F0
     EXPECT_TRUE(SameNameButForLetterCase(capital + ".txt", small + ".TXT"));
-    EXPECT_EQ(NameKeyIgnoringCase(small), NameKeyIgnoringCase(capital));
+    EXPECT_EQ(FoldLetterCase(small), FoldLetterCase(capital));
 }
 
 // Each name before the next, as Windows' own file system lists a folder: UTF-16
@@ -224,4 +219,3 @@ TEST(ListingOrder, TheBytesAndTheirUnitsAgreeOnRandomNames) {
 
 }  // namespace
 }  // namespace quillmark::platform
-#endif
