@@ -58,24 +58,13 @@ std::u16string Text(const std::string& arg) { return platform::DecodeName(arg); 
 
 bool IsSeparator(char16_t unit) { return unit == u'/' || unit == platform::kFolderSeparator.front(); }
 
-// A drive's root, "C:\" or "C:/": only Windows has drives. Elsewhere "c:/" is the
-// folder "c:" with a separator typed after it.
-bool IsDriveRoot(std::u16string_view folder) {
-#if defined(_WIN32)
-    return folder.size() == 3 && folder[1] == u':';
-#else
-    (void)folder;
-    return false;
-#endif
-}
-
 // Trailing separators are dropped so that a folder typed with one ("photos/", as
 // shells complete it) gives the same full paths as one typed without. A root stays:
 // "/", and a drive's "C:\", which without its separator would name the current
 // folder of that drive.
 std::u16string FolderArgument(const std::string& arg) {
     std::u16string folder = Text(arg);
-    while (folder.size() > 1 && IsSeparator(folder.back()) && !IsDriveRoot(folder)) folder.pop_back();
+    while (folder.size() > 1 && IsSeparator(folder.back()) && !platform::IsDriveRoot(folder)) folder.pop_back();
     return folder;
 }
 

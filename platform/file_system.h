@@ -19,6 +19,14 @@ inline constexpr std::u16string_view kFolderSeparator = u"\\";
 inline constexpr std::u16string_view kFolderSeparator = u"/";
 #endif
 
+// Whether a path ending in a separator is a drive's root, "C:\" or "C:/": only
+// Windows has drives. Elsewhere "c:/" is the folder "c:" with a separator after it.
+#if defined(_WIN32)
+inline bool IsDriveRoot(std::u16string_view path) { return path.size() == 3 && path[1] == u':'; }
+#else
+inline bool IsDriveRoot(std::u16string_view) { return false; }
+#endif
+
 // The folder path of a chosen folder: its path followed by one separator, appended
 // whatever the path ends with (so a root "/" gives "//").
 inline std::u16string FolderPathFrom(std::u16string_view chosenFolder) {

@@ -13,10 +13,4 @@ namespace quillmark::ui {
 // something that is not a folder on disk.
 std::u16string PickFolder(wxWindow* owner);
 
-#if !defined(_WIN32)
-// The picker's title: the system's words for choosing a folder, in the user's
-// language where the system has them.
-wxString FolderPickerTitle();
-#endif
-
 }  // namespace quillmark::ui

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ui/folder_picker.h"
+#include "ui/folder_picker_gtk.h"
 #include "ui/text_convert.h"
 
 namespace quillmark::ui {

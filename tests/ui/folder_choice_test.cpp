@@ -9,6 +9,8 @@
 
 #if !defined(_WIN32)
 #include <gtk/gtk.h>
+
+#include "ui/folder_picker_gtk.h"
 #endif
 
 namespace quillmark::testing {
