@@ -70,8 +70,8 @@ std::map<std::string, platform::FileStamp> FolderState(const std::string& folder
     std::map<std::string, platform::FileStamp> state;
     for (const std::string& path : {folder, folder + "/sub"}) {
         const std::u16string folderPath = platform::DecodeName(path + "/");
-        platform::SearchDirectory(folderPath, [&](std::u16string&& name, bool, std::uint64_t) {
-            state[path + "/" + platform::EncodeName(name)] = platform::ReadFileStamp(folderPath + name);
+        platform::SearchDirectory(folderPath, [&](std::string_view name, bool, std::uint64_t) {
+            state[path + "/" + std::string(name)] = platform::ReadFileStamp(folderPath + platform::DecodeName(name));
         });
     }
     return state;

@@ -214,7 +214,8 @@ std::vector<KeptPass> JournalShelf::AllPasses() const {
     std::vector<std::u16string> names;
     // A search takes a folder path, which ends in a separator.
     platform::SearchDirectory(platform::FolderPathFrom(m_folder),
-                              [&names](std::u16string&& name, bool isDirectory, std::uint64_t) {
+                              [&names](std::string_view bytes, bool isDirectory, std::uint64_t) {
+                                  std::u16string name = platform::DecodeName(bytes);
                                   if (!isDirectory && IsJournalFileName(name)) names.push_back(std::move(name));
                               });
     std::string bytes;

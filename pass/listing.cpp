@@ -61,11 +61,30 @@ void PassNames::IndexPlaces() {
     }
 }
 
+namespace {
+
+bool IsContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// Whether name a comes before name b (each ending in its zero byte) in the listing's
+// order. The bytes the two share in front are the same units in both, so only what
+// follows is compared: from the start of the character in which they part, which
+// every byte but a UTF-8 continuation byte begins, however the name decodes. Names
+// of a folder often share long fronts ("IMG_00001"), and so nothing is measured or
+// decoded twice.
+bool ComesBefore(const char* a, const char* b) {
+    std::size_t at = 0;
+    while (a[at] == b[at] && a[at] != '\0') ++at;
+    if (a[at] == b[at]) return false;  // the same name
+    while (at > 0 && (IsContinuationByte(a[at]) || IsContinuationByte(b[at]))) --at;
+    return platform::CompareInListingOrder(std::string_view(a + at), std::string_view(b + at)) < 0;
+}
+
+}  // namespace
+
 void PassNames::SortInListingOrder() {
     IndexPlaces();
-    std::sort(m_places.begin(), m_places.end(), [this](std::uint32_t a, std::uint32_t b) {
-        return platform::CompareInListingOrder(NameAt(a), NameAt(b)) < 0;
-    });
+    std::sort(m_places.begin(), m_places.end(),
+              [this](std::uint32_t a, std::uint32_t b) { return ComesBefore(RecordAt(a), RecordAt(b)); });
     m_sorted = true;
 }
 
@@ -74,11 +93,11 @@ bool ListFolder(const std::u16string& folderPath, FolderListing& listing, platfo
     listing.others.clear();
     listing.readable = platform::SearchDirectory(
         folderPath,
-        [&listing](std::u16string&& name, bool isDirectory, std::uint64_t fileId) {
+        [&listing](std::string_view name, bool isDirectory, std::uint64_t fileId) {
             if (isDirectory) {
-                listing.others.push_back(platform::EncodeName(name));
+                listing.others.emplace_back(name);
             } else {
-                listing.files.Add(platform::EncodeName(name), fileId);
+                listing.files.Add(name, fileId);
             }
         },
         leftovers);

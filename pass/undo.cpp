@@ -207,7 +207,7 @@ void OpenLastPass(const JournalPlace& place, const std::u16string& folderPath, b
     // Listed first like a pass: a rename that a kill cut short is mended before the
     // undo judges the files by the disk. A preview of the undo changes nothing.
     if (hold) {
-        platform::SearchDirectory(folderPath, [](std::u16string&&, bool, std::uint64_t) {}, platform::Leftovers::mend);
+        platform::SearchDirectory(folderPath, [](std::string_view, bool, std::uint64_t) {}, platform::Leftovers::mend);
     }
     last.refusal = UndoRefusal::none;
     last.plan = PlanUndo(folderPath, last.reading.journal);

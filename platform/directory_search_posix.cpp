@@ -56,7 +56,7 @@ bool SearchDirectory(std::u16string_view folderPath, const EntryVisitor& visit, 
             setAside.push_back({entry->d_name, EntryIsNoFile(fd, entry), entry->d_ino});
             continue;
         }
-        visit(DecodeName(entry->d_name), EntryIsNoFile(fd, entry), entry->d_ino);
+        visit(entry->d_name, EntryIsNoFile(fd, entry), entry->d_ino);
     }
     closedir(dir);
     if (!setAside.empty()) posix::SettleWorkingNames(path, setAside, leftovers, visit);

@@ -92,14 +92,16 @@ inline bool SameNameButForLetterCase(std::string_view a, std::string_view b) {
     return a != b && FoldLetterCase(a) == FoldLetterCase(b);
 }
 
-// Receives one directory entry: its name, whether it is a directory or any other
+// Receives one directory entry: its name (its bytes as EncodeName spells them: on
+// POSIX the very bytes of the directory, so that a listing costs no conversion),
+// whether it is a directory or any other
 // entry that is no file of a pass (isDirectory; a link counts as what it leads to),
 // and the number by which its file system knows it (the inode on POSIX, as the
 // directory gives it at no extra cost; 0 on Windows, where the search gives none).
 // Only plain files and links to them are renamed: a FIFO, a socket or a device is
 // left alone, like a folder, and its name, like a folder's, is one that a rename
 // can meet.
-using EntryVisitor = std::function<void(std::u16string&& name, bool isDirectory, std::uint64_t fileId)>;
+using EntryVisitor = std::function<void(std::string_view name, bool isDirectory, std::uint64_t fileId)>;
 
 // What a search does with the working names that a letter-case rename of this
 // program leaves in a folder while it runs, or for good when a kill cuts it short

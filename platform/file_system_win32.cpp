@@ -60,7 +60,7 @@ bool SearchDirectory(std::u16string_view folderPath, const EntryVisitor& visit, 
     }
     do {
         if (IsDots(entry.cFileName)) continue;
-        visit(FromWide(entry.cFileName), (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, 0);
+        visit(EncodeName(FromWide(entry.cFileName)), (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, 0);
     } while (FindNextFileW(search, &entry));  // the end, or a read error: keep what was found
     FindClose(search);
     return true;

@@ -398,12 +398,12 @@ void SettleWorkingNames(const std::string& folder, const std::vector<SetAside>& 
         const auto found = records.find(TokenOf(entry.name));
         if (found == records.end() || !found->second.ours ||
             (KindOfName(entry.name) == WorkingName::temporary && entry.isDirectory)) {
-            visit(DecodeName(entry.name), entry.isDirectory, entry.id);
+            visit(entry.name, entry.isDirectory, entry.id);
         }
     }
     for (const auto& [token, settled] : records) {
         if (!settled.ours || settled.fileName.empty() || settled.listedAlready) continue;
-        visit(DecodeName(settled.fileName), IsDirectoryAt(folder + settled.fileName), settled.fileId);
+        visit(settled.fileName, IsDirectoryAt(folder + settled.fileName), settled.fileId);
     }
 }
 

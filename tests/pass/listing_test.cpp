@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include "tests/support/listed_names.h"
 #include "tests/support/temp_folder.h"
@@ -154,10 +155,37 @@ TEST(ListFolder, APatternOfMoreThan259UnitsSearchesNothing) {
     EXPECT_EQ(list, FileNameList{u"file.txt"});
     EXPECT_EQ(ListFolderFiles(tooLong.folderPath(), list), 0);
     EXPECT_TRUE(list.empty());
-    EXPECT_FALSE(platform::SearchDirectory(tooLong.folderPath(), [](std::u16string&&, bool, std::uint64_t) {}));
+    EXPECT_FALSE(platform::SearchDirectory(tooLong.folderPath(), [](std::string_view, bool, std::uint64_t) {}));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_ARGUMENTS));
 }
 #endif
+
+TEST(ListFolder, SortsRandomNamesAsTheListingOrderComparesThemWhole) {
+    // The sort compares two names from the character in which they part; the
+    // pieces make names that share fronts and part inside a character, among
+    // letters of either case and bytes that are no UTF-8.
+    std::mt19937 random(11);
+    const std::vector<std::string> pieces = {"IMG_", "a", "A", "1", "\xC3\xA9", "\xC3\x89", "\xC3", "\xA9", "\xFF",
+                                             "\xE4\xB8\xAD", "\xE4\xB8", "\xF0\x9F\x98\x80", "\xCF\x83", "."};
+    std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1), length(1, 6);
+    for (int round = 0; round < 50; ++round) {
+        std::vector<std::string> names;
+        PassNames listed;
+        for (int n = 0; n < 400; ++n) {
+            std::string name;
+            for (std::size_t k = length(random); k > 0; --k) name += pieces[piece(random)];
+            names.push_back(name);
+            listed.Add(name);
+        }
+        std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+            return platform::CompareInListingOrder(a, b) < 0;
+        });
+        listed.SortInListingOrder();
+        std::vector<std::string> sorted;
+        listed.ForEach([&sorted](std::string_view name) { sorted.emplace_back(name); });
+        ASSERT_EQ(sorted, names) << "round " << round;
+    }
+}
 
 }  // namespace
 }  // namespace quillmark

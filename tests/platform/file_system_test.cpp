@@ -267,7 +267,8 @@ TEST(SearchDirectory, ADriveRootIsSearchedThroughItsTwoBackslashes) {
     bool sawDots = false;
     const std::u16string folderPath = root + u"\\";
     ASSERT_EQ(folderPath.size(), 4u);
-    EXPECT_TRUE(SearchDirectory(folderPath, [&](std::u16string&& name, bool isDirectory, std::uint64_t) {
+    EXPECT_TRUE(SearchDirectory(folderPath, [&](std::string_view bytes, bool isDirectory, std::uint64_t) {
+        const std::u16string name = DecodeName(bytes);
         if (CompareStringOrdinal(reinterpret_cast<const wchar_t*>(name.c_str()), -1,
                                  reinterpret_cast<const wchar_t*>(windowsName.c_str()), -1, TRUE) == CSTR_EQUAL) {
             sawWindows = isDirectory;

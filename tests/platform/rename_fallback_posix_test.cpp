@@ -27,8 +27,8 @@ namespace {
 // The files of a folder as a listing for a pass finds them: leftovers mended first.
 std::vector<std::u16string> MendedFiles(const std::u16string& folderPath) {
     std::vector<std::u16string> files;
-    SearchDirectory(folderPath, [&files](std::u16string&& name, bool isDirectory, std::uint64_t) {
-        if (!isDirectory) files.push_back(std::move(name));
+    SearchDirectory(folderPath, [&files](std::string_view name, bool isDirectory, std::uint64_t) {
+        if (!isDirectory) files.push_back(DecodeName(name));
     }, Leftovers::mend);
     return files;
 }
@@ -403,8 +403,8 @@ TEST(Mending, TheNextListingForAPassPutsAFileLeftUnderATemporaryNameBack) {
 
         // A preview's listing changes nothing, and lists what the pass's will.
         std::vector<std::u16string> foreseen;
-        SearchDirectory(folder.FolderPath(), [&](std::u16string&& name, bool isDirectory, std::uint64_t) {
-            if (!isDirectory) foreseen.push_back(std::move(name));
+        SearchDirectory(folder.FolderPath(), [&](std::string_view name, bool isDirectory, std::uint64_t) {
+            if (!isDirectory) foreseen.push_back(DecodeName(name));
         }, Leftovers::foresee);
         EXPECT_EQ(folder.Entries(), before);
 
@@ -468,7 +468,7 @@ TEST(Mending, AFolderWhoseOnlyFileIsUnderATemporaryNameIsMendedByItsListing) {
     folder.AddFile(kTemporaryName, "data");
     folder.AddFile(kRecordName, RecordOf("abc.txt", "ABC.txt"));
     std::vector<std::u16string> kept;
-    SearchDirectory(folder.FolderPath(), [&](std::u16string&& name, bool, std::uint64_t) { kept.push_back(std::move(name)); });
+    SearchDirectory(folder.FolderPath(), [&](std::string_view name, bool, std::uint64_t) { kept.push_back(DecodeName(name)); });
     EXPECT_TRUE(kept.empty()) << "a search that keeps leftovers does not list them";
     EXPECT_EQ(MendedFiles(folder.FolderPath()), (std::vector<std::u16string>{u"ABC.txt"}));
     EXPECT_EQ(folder.Entries(), (std::vector<std::u16string>{u"ABC.txt"}));
