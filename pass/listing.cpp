@@ -75,6 +75,11 @@ bool ComesBefore(const char* a, const char* b) {
     std::size_t at = 0;
     while (a[at] == b[at] && a[at] != '\0') ++at;
     if (a[at] == b[at]) return false;  // the same name
+    // Two ASCII characters (or the end of one name) that differ in upper case decide
+    // at once; letters alike but for case, and the rest, need the whole rule.
+    const auto upperA = static_cast<unsigned char>(a[at] >= 'a' && a[at] <= 'z' ? a[at] - 'a' + 'A' : a[at]);
+    const auto upperB = static_cast<unsigned char>(b[at] >= 'a' && b[at] <= 'z' ? b[at] - 'a' + 'A' : b[at]);
+    if (upperA < 0x80 && upperB < 0x80 && upperA != upperB) return upperA < upperB;
     while (at > 0 && (IsContinuationByte(a[at]) || IsContinuationByte(b[at]))) --at;
     return platform::CompareInListingOrder(std::string_view(a + at), std::string_view(b + at)) < 0;
 }
